@@ -22,12 +22,12 @@
 #include "course_page_generator.h"
 #include "course_page_load_bench.h"
 #include "listing/course_page.h"
-#include "listing/fetch_batch.h"
-#include "listing/read_course_page.h"
+#include "net/fetch_batch.h"
+#include "gui/read_course_page.h"
 #include "offscreen_loopback.h"
 #include "support/handler_form.h"
 #include "support/local_http_server.h"
-#include "toolkit/lesson_list.h"
+#include "gui/lesson_list.h"
 
 namespace {
 

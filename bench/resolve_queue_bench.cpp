@@ -16,12 +16,12 @@
 
 #include "offscreen_loopback.h"
 #include "resolve/download_address.h"
-#include "resolve/resolve_handler.h"
+#include "gui/resolve_handler.h"
 #include "resolve/resolve_run.h"
 #include "support/handler_form.h"
 #include "support/local_http_server.h"
 #include "text/primitives.h"
-#include "toolkit/services.h"
+#include "gui/services.h"
 
 namespace {
 

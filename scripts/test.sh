@@ -12,7 +12,7 @@ jobs=$(nproc)
 run_suite() {
   local dir=$1; shift
   echo "=== $dir: $*"
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DTAVRIN_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" </dev/null
 }

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "text/values.h"
-#include "toolkit/services.h"
+#include "gui/services.h"
 
 namespace tavrin {
 

@@ -1,9 +1,9 @@
 #include "app/handler_wiring.h"
 
-#include "listing/read_course_page.h"
-#include "resolve/export_handler.h"
-#include "resolve/queue_handlers.h"
-#include "resolve/resolve_handler.h"
+#include "gui/read_course_page.h"
+#include "gui/export_handler.h"
+#include "gui/queue_handlers.h"
+#include "gui/resolve_handler.h"
 
 namespace tavrin {
 

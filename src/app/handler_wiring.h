@@ -5,7 +5,7 @@
 #include "app/program_state.h"
 #include "app/window_handlers.h"
 #include "listing/site.h"
-#include "toolkit/form_controls.h"
+#include "gui/form_controls.h"
 
 namespace tavrin {
 

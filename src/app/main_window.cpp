@@ -16,8 +16,8 @@
 
 #include "app/message_filter.h"
 #include "app/url_box_shortcuts.h"
-#include "toolkit/lesson_list.h"
-#include "toolkit/services.h"
+#include "gui/lesson_list.h"
+#include "gui/services.h"
 
 namespace tavrin {
 

@@ -8,7 +8,7 @@
 
 #include "app/window_handlers.h"
 #include "listing/site.h"
-#include "toolkit/form_controls.h"
+#include "gui/form_controls.h"
 
 namespace tavrin {
 

@@ -3,7 +3,7 @@
 
 #include "app/program_state.h"
 #include "listing/site.h"
-#include "toolkit/desktop.h"
+#include "gui/desktop.h"
 
 namespace tavrin {
 

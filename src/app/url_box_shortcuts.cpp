@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-#include "toolkit/services.h"
+#include "gui/services.h"
 
 namespace tavrin {
 

@@ -4,7 +4,7 @@
 // website's lesson index, where the user can look for a course.
 
 #include "listing/site.h"
-#include "toolkit/form_controls.h"
+#include "gui/form_controls.h"
 
 namespace tavrin {
 

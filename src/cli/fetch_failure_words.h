@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "listing/fetcher.h"
+#include "net/fetcher.h"
 #include "resolve/resolve_run.h"
 
 namespace tavrin {

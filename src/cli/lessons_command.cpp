@@ -2,7 +2,7 @@
 
 #include "cli/fetch_failure_words.h"
 #include "listing/course_page.h"
-#include "listing/fetcher.h"
+#include "net/fetcher.h"
 #include "listing/site.h"
 #include "text/display_encoding.h"
 

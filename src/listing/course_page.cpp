@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "listing/charset.h"
+#include "text/charset.h"
 
 namespace tavrin {
 

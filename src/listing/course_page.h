@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "listing/fetcher.h"
+#include "net/fetcher.h"
 #include "listing/pattern.h"
 #include "listing/site.h"
 #include "text/values.h"

@@ -1,6 +1,6 @@
 #include "resolve/download_address.h"
 
-#include "listing/charset.h"
+#include "text/charset.h"
 #include "text/primitives.h"
 
 namespace tavrin {

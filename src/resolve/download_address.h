@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "listing/fetcher.h"
+#include "net/fetcher.h"
 #include "listing/site.h"
 #include "text/values.h"
 

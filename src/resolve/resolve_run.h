@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "listing/fetch_batch.h"
+#include "net/fetch_batch.h"
 #include "text/values.h"
 
 namespace tavrin {

@@ -15,8 +15,8 @@
 
 #include <vector>
 
-#include "toolkit/lesson_list.h"
-#include "toolkit/services.h"
+#include "gui/lesson_list.h"
+#include "gui/services.h"
 #include "window_fixture.h"
 
 using tavrin::MainWindow;
@@ -310,9 +310,9 @@ void MainWindowTest::enterStartsALineInTheQueue() {
     for (const char* name : {"编辑框2", "编辑框3"}) {
         QWidget* box = shown.control(name);
         box->setFocus();
-        QTest::keyClicks(box, "http://a/1");
+        QTest::keyClicks(box, QStringLiteral("http://a/1"));
         QTest::keyClick(box, Qt::Key_Return);
-        QTest::keyClicks(box, "http://a/2");
+        QTest::keyClicks(box, QStringLiteral("http://a/2"));
         QCOMPARE(tavrin::get_control_text(box), Text("http://a/1\r\nhttp://a/2"));
         QCOMPARE(form_name(QApplication::focusWidget()), QString::fromUtf8(name));
     }
@@ -442,7 +442,7 @@ void MainWindowTest::urlBoxLeftPressEmptiesIt() {
     QCOMPARE(QApplication::focusWidget(), urlBox);
 
     // Typing a URL and clicking into it to correct it empties it again.
-    QTest::keyClicks(urlBox, "http://127.0.0.1:8080/lesson/12");
+    QTest::keyClicks(urlBox, QStringLiteral("http://127.0.0.1:8080/lesson/12"));
     QCOMPARE(urlBox->text(), QStringLiteral("http://127.0.0.1:8080/lesson/12"));
     QTest::mouseClick(urlBox, Qt::LeftButton, {}, QPoint(60, 10));
     QCOMPARE(urlBox->text(), QString());

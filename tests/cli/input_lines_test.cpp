@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"TabsStay", "\ta\t\n", {"\ta\t"}},
         InputCase{"ChineseInAUrl", "http://h/课程/1\n", {"http://h/课程/1"}},
         InputCase{"InvalidUtf8BecomesAReplacement", "http://h/\xff\n", {"http://h/\uFFFD"}}),
-    [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<InputCase>& case_info) { return std::string(case_info.param.name); });
 
 TEST(LessonUrlsFromInput, LinesAreGb18030) {
     const std::vector<Text> lines = lesson_urls_from_input("http://h/课\n");

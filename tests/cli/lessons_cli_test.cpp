@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "no lessons on the course page"},
         FailureCase{"EmptyPage", answer(http_response(200, "")), false, 0, "the course page is empty"},
         FailureCase{"CutShort", cut_after_first_lesson(), false, 1, "arrived incomplete (connection broken"}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase>& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace
 }  // namespace tavrin::test

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageErrorCase{"JobsNotANumber", {"resolve", "-j", "many", "{url}"}, "many"},
                       UsageErrorCase{"JobsWithoutValue", {"resolve", "{url}", "--jobs"}, "--jobs"},
                       UsageErrorCase{"TwoCourseUrls", {"lessons", "{url}", "{url}"}, "not expected"}),
-    [](const ::testing::TestParamInfo<UsageErrorCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<UsageErrorCase>& case_info) { return std::string(case_info.param.name); });
 
 TEST(CliOptions, AcceptsTheFirstAndLastNumberOfJobs) {
     LocalHttpServer server;

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"NoFinalLineBreak", "{1}\n{2}"},
                       InputCase{"SpacesAroundTheWholeInput", "  {1}\n{2}\n  "},
                       InputCase{"FullWidthSpacesAroundTheWholeInput", "\u3000{1}\r\n{2}\u3000"}),
-    [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<InputCase>& case_info) { return std::string(case_info.param.name); });
 
 TEST(ResolveCli, KeepsTheOrderOfTheLinesWhenPagesAnswerOutOfOrder) {
     LocalHttpServer server;

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"link_of_another_class",
                  R"(<span class="kc_ls">1</span><a target="_blank" href="/lesson/2" class="other">T<span>)", {}},
         PageCase{"no_lessons", "<html><body>\xE4\xB8\xAD</body></html>", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(LoadCoursePage, KeepsThePageInItsThreeForms) {
     CourseListingState state;
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                   entry("1", "/lesson/1", "A") + R"(<span class="kc_ls">2</span>)" +
                       R"(<a target="_blank" href="/lesson/2" class="f_l thumbnail">B)"},
         GuardPage{"empty", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(GuardedSearch, FindsWhatTheUnguardedSearchFindsOnRandomPages) {
     const std::vector<std::string> pieces{R"(<span class="kc_ls">)",

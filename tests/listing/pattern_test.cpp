@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"case_sensitive", "ab", true, "xAbaBab", {{5, 2}}},
         SearchCase{"icase", "ab", false, "xAbaBab", {{1, 2}, {3, 2}, {5, 2}}},
         SearchCase{"high_bytes_are_plain_bytes", "\xD6\xD0", true, "\xB0\xD6\xD0\xD6", {{1, 2}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(PatternSearch, RecordsEveryGroupWithOffsetsFromTheTextStart) {
     auto pattern = pattern_create();

@@ -8,9 +8,9 @@
 
 #include "support/recording_desktop.h"
 #include "text/display_encoding.h"
-#include "toolkit/form_controls.h"
-#include "toolkit/lesson_list.h"
-#include "toolkit/services.h"
+#include "gui/form_controls.h"
+#include "gui/lesson_list.h"
+#include "gui/services.h"
 
 namespace tavrin::testing {
 

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "toolkit/desktop.h"
+#include "gui/desktop.h"
 
 namespace tavrin::testing {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "toolkit/desktop.h"
+#include "gui/desktop.h"
 
 namespace tavrin::testing {
 
