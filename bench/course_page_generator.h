@@ -15,8 +15,8 @@
 namespace tavrin::bench {
 
 inline constexpr std::array<std::string_view, 8> kTitleWords{
-    "函数与极限", "导数的应用", "不定积分", "定积分及其应用",
-    "微分方程", "向量代数", "多元函数微分", "重积分与曲线积分",
+    "函数与极限", "导数的应用", "不定积分",     "定积分及其应用",
+    "微分方程",   "向量代数",   "多元函数微分", "重积分与曲线积分",
 };
 
 inline constexpr std::string_view kPageHead =

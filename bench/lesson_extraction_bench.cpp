@@ -19,9 +19,16 @@ using tavrin::bench::report_page;
 
 void BM_LoadCoursePage(benchmark::State& state) {
     const int lessons = static_cast<int>(state.range(0));
-    tavrin::bench::time_load_course_page(state, tavrin::bench::cached_course_page(lessons), static_cast<std::size_t>(lessons));
+    tavrin::bench::time_load_course_page(state, tavrin::bench::cached_course_page(lessons),
+                                         static_cast<std::size_t>(lessons));
 }
-BENCHMARK(BM_LoadCoursePage)->Arg(100)->Arg(1000)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCoursePage)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LoadBrokenPage_UnlinkedSpans(benchmark::State& state) {
     static const ByteSet page = tavrin::bench::page_with_unlinked_spans(2000, 5'000'000);

@@ -41,8 +41,10 @@ std::string lesson_page(int number) {
 
 int main() {
     tavrin::test::LocalHttpServer server;
-    server.set_response("/course", tavrin::test::http_response(200, tavrin::bench::course_page(kCourseLessons)));
-    server.set_response("/course-200", tavrin::test::http_response(200, tavrin::bench::course_page(kLessonPages)));
+    server.set_response("/course",
+                        tavrin::test::http_response(200, tavrin::bench::course_page(kCourseLessons)));
+    server.set_response("/course-200",
+                        tavrin::test::http_response(200, tavrin::bench::course_page(kLessonPages)));
     for (int number = 1; number <= kLessonPages; ++number) {
         tavrin::test::Route route;
         route.response = tavrin::test::http_response(200, lesson_page(number));

@@ -21,13 +21,13 @@
 
 #include "course_page_generator.h"
 #include "course_page_load_bench.h"
+#include "gui/lesson_list.h"
+#include "gui/read_course_page.h"
 #include "listing/course_page.h"
 #include "net/fetch_batch.h"
-#include "gui/read_course_page.h"
 #include "offscreen_loopback.h"
 #include "support/handler_form.h"
 #include "support/local_http_server.h"
-#include "gui/lesson_list.h"
 
 namespace {
 
@@ -200,7 +200,12 @@ void BM_Split_Fetch(benchmark::State& state) {
     }
     report_page(state, page, static_cast<std::size_t>(lessons));
 }
-BENCHMARK(BM_Split_Fetch)->ArgName("lessons")->Arg(100)->Arg(kSplitLessons)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Split_Fetch)
+    ->ArgName("lessons")
+    ->Arg(100)
+    ->Arg(kSplitLessons)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Split_LoadCoursePage(benchmark::State& state) {
     tavrin::bench::time_load_course_page(state, cached_course_page(kSplitLessons), kSplitLessons);

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "gui/resolve_handler.h"
+#include "gui/services.h"
 #include "offscreen_loopback.h"
 #include "resolve/download_address.h"
-#include "gui/resolve_handler.h"
 #include "resolve/resolve_run.h"
 #include "support/handler_form.h"
 #include "support/local_http_server.h"
 #include "text/primitives.h"
-#include "gui/services.h"
 
 namespace {
 
@@ -34,7 +34,9 @@ constexpr std::chrono::milliseconds kAnswerDelay{50};
 constexpr double kGoalRatio = 5.0;
 const Text kResourcePrefix = "http://res.tavrin.com/resources/";
 
-Text lesson_address(int number) { return kResourcePrefix + "video/" + std::to_string(number) + ".mp4"; }
+Text lesson_address(int number) {
+    return kResourcePrefix + "video/" + std::to_string(number) + ".mp4";
+}
 
 // A small lesson page whose one resource address names the lesson.
 std::string lesson_page(int number) {
@@ -101,7 +103,8 @@ int main(int argc, char** argv) {
     HandlerForm parallel;
     parallel.window.show();
     parallel.setQueue(queue);
-    const double parallel_seconds = seconds_of([&] { tavrin::resolve_queued_lessons(parallel.context, site); });
+    const double parallel_seconds =
+        seconds_of([&] { tavrin::resolve_queued_lessons(parallel.context, site); });
 
     HandlerForm sequential;
     sequential.window.show();
@@ -121,8 +124,8 @@ int main(int argc, char** argv) {
     const bool complete = parallel_results == expected_results();
     std::printf("  result boxes: %s; every page's address in queue order: %s\n",
                 same ? "byte for byte the same" : "DIFFERENT", complete ? "yes" : "NO");
-    std::printf("  end message: %s\n",
-                parallel.desktop.messages.empty() ? "(none)"
-                                                  : parallel.desktop.messages.back().text.toStdString().c_str());
+    std::printf("  end message: %s\n", parallel.desktop.messages.empty()
+                                           ? "(none)"
+                                           : parallel.desktop.messages.back().text.toStdString().c_str());
     return same && complete ? 0 : 1;
 }

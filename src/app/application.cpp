@@ -4,8 +4,8 @@
 
 #include <new>
 
-#include "text/values.h"
 #include "gui/services.h"
+#include "text/values.h"
 
 namespace tavrin {
 

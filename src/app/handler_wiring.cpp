@@ -1,8 +1,8 @@
 #include "app/handler_wiring.h"
 
-#include "gui/read_course_page.h"
 #include "gui/export_handler.h"
 #include "gui/queue_handlers.h"
+#include "gui/read_course_page.h"
 #include "gui/resolve_handler.h"
 
 namespace tavrin {

@@ -4,8 +4,8 @@
 
 #include "app/program_state.h"
 #include "app/window_handlers.h"
-#include "listing/site.h"
 #include "gui/form_controls.h"
+#include "listing/site.h"
 
 namespace tavrin {
 

@@ -41,7 +41,8 @@ QLabel* make_label(QWidget* window, const QString& formName, const QRect& geomet
     return label;
 }
 
-QPushButton* make_button(QWidget* window, const QString& formName, const QRect& geometry, const QString& text) {
+QPushButton* make_button(QWidget* window, const QString& formName, const QRect& geometry,
+                         const QString& text) {
     auto* button = new QPushButton(text, window);
     place(button, formName, geometry);
     // No button is a default button, so Enter clicks none of them.
@@ -91,8 +92,8 @@ QPlainTextEdit* make_multi_line_edit(QWidget* window, const QString& formName, c
 }  // namespace
 
 MainWindow::MainWindow(const Site& site, Desktop& desktop, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       site_(site),
       context_{FormControls{}, desktop} {
     setWindowTitle(QStringLiteral("Tavrin -> 课程地址解析"));
@@ -117,17 +118,22 @@ void MainWindow::createControls() {
     // In the window's reading order: left column top to bottom, then right.
     make_label(this, QStringLiteral("标签1"), {10, 10, 200, 20}, QStringLiteral("①请输入课程所在页面网址"));
     controls.courseUrlEdit = make_line_edit(this, QStringLiteral("编辑框1"), {10, 35, 230, 20});
-    controls.readButton = make_button(this, QStringLiteral("按钮_读取"), {250, 35, 60, 20}, QStringLiteral("读取(&R)"));
+    controls.readButton =
+        make_button(this, QStringLiteral("按钮_读取"), {250, 35, 60, 20}, QStringLiteral("读取(&R)"));
     make_label(this, QStringLiteral("标签2"), {10, 70, 200, 20}, QStringLiteral("②右击添加需要解析的列表"));
-    controls.addButton = make_button(this, QStringLiteral("按钮_读取1"), {250, 70, 60, 20}, QStringLiteral("添加(&A)"));
+    controls.addButton =
+        make_button(this, QStringLiteral("按钮_读取1"), {250, 70, 60, 20}, QStringLiteral("添加(&A)"));
     auto* lessonList = new LessonList(this);
     place(lessonList, QStringLiteral("超级列表框1"), {10, 95, 300, 150});
     controls.lessonList = lessonList;
     make_label(this, QStringLiteral("标签3"), {10, 260, 200, 20}, QStringLiteral("③等待解析的列表："));
-    controls.parseButton = make_button(this, QStringLiteral("按钮_解析"), {250, 260, 60, 20}, QStringLiteral("解析(&P)"));
+    controls.parseButton =
+        make_button(this, QStringLiteral("按钮_解析"), {250, 260, 60, 20}, QStringLiteral("解析(&P)"));
     controls.queueEdit = make_multi_line_edit(this, QStringLiteral("编辑框2"), {10, 285, 300, 100});
-    make_label(this, QStringLiteral("标签4"), {325, 10, 200, 20}, QStringLiteral("④解析结果："), QColor(255, 0, 0));
-    controls.copyButton = make_button(this, QStringLiteral("按钮_解析1"), {565, 10, 60, 20}, QStringLiteral("复制(&C)"));
+    make_label(this, QStringLiteral("标签4"), {325, 10, 200, 20}, QStringLiteral("④解析结果："),
+               QColor(255, 0, 0));
+    controls.copyButton =
+        make_button(this, QStringLiteral("按钮_解析1"), {565, 10, 60, 20}, QStringLiteral("复制(&C)"));
     controls.resultEdit = make_multi_line_edit(this, QStringLiteral("编辑框3"), {325, 34, 300, 350});
 
     set_control_text(controls.courseUrlEdit, default_course_url(site_));
@@ -183,14 +189,14 @@ void MainWindow::setHandlers(WindowHandlers handlers) {
 bool MainWindow::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::WindowActivate:
-        fitToFrame();
-        break;
-    default:
-        break;
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowActivate:
+            fitToFrame();
+            break;
+        default:
+            break;
     }
     return handled;
 }
@@ -198,8 +204,8 @@ bool MainWindow::event(QEvent* event) {
 void MainWindow::fitToFrame() {
     const QRect outer = frameGeometry();
     const QRect client = geometry();
-    const QMargins frame(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
-                         outer.bottom() - client.bottom());
+    const QMargins frame(client.left() - outer.left(), client.top() - outer.top(),
+                         outer.right() - client.right(), outer.bottom() - client.bottom());
     if (fitted_ && frame == fittedFrame_) {
         return;
     }
@@ -218,7 +224,8 @@ void MainWindow::fitToFrame() {
     }
     const QRect area = shownOn->geometry();
     const QSize outerSize = clientSize.grownBy(frame);
-    move(area.left() + (area.width() - outerSize.width()) / 2, area.top() + (area.height() - outerSize.height()) / 2);
+    move(area.left() + (area.width() - outerSize.width()) / 2,
+         area.top() + (area.height() - outerSize.height()) / 2);
 }
 
 }  // namespace tavrin

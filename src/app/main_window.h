@@ -7,8 +7,8 @@
 #include <QWidget>
 
 #include "app/window_handlers.h"
-#include "listing/site.h"
 #include "gui/form_controls.h"
+#include "listing/site.h"
 
 namespace tavrin {
 

@@ -56,44 +56,45 @@ bool MessageFilter::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     switch (event->type()) {
-    case QEvent::ChildAdded:
-        // Widgets made later (a scroll bar shown for the first time) are
-        // filtered like the rest.
-        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
-            watch(child);
-        }
-        return false;
-    case QEvent::KeyPress:
-        if (event == deliveredKey_ && deliveredTo_ != nullptr && target != deliveredTo_ &&
-            target->isAncestorOf(deliveredTo_)) {
+        case QEvent::ChildAdded:
+            // Widgets made later (a scroll bar shown for the first time) are
+            // filtered like the rest.
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+                watch(child);
+            }
             return false;
-        }
-        deliveredKey_ = event;
-        deliveredTo_ = target;
-        if (!target->isEnabled()) {
+        case QEvent::KeyPress:
+            if (event == deliveredKey_ && deliveredTo_ != nullptr && target != deliveredTo_ &&
+                target->isAncestorOf(deliveredTo_)) {
+                return false;
+            }
+            deliveredKey_ = event;
+            deliveredTo_ = target;
+            if (!target->isEnabled()) {
+                return false;
+            }
+            return filterKey(target, *static_cast<QKeyEvent*>(event));
+        case QEvent::KeyRelease:
+            // The next press is a new event, wherever it lives.
+            deliveredKey_ = nullptr;
+            deliveredTo_ = nullptr;
             return false;
-        }
-        return filterKey(target, *static_cast<QKeyEvent*>(event));
-    case QEvent::KeyRelease:
-        // The next press is a new event, wherever it lives.
-        deliveredKey_ = nullptr;
-        deliveredTo_ = nullptr;
-        return false;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        for (const MouseBinding& binding : mouseBindings_) {
-            if (binding.receiver == target && binding.type == event->type() && binding.button == mouse->button()) {
-                if (binding.handler) {
-                    binding.handler();
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            for (const MouseBinding& binding : mouseBindings_) {
+                if (binding.receiver == target && binding.type == event->type() &&
+                    binding.button == mouse->button()) {
+                    if (binding.handler) {
+                        binding.handler();
+                    }
                 }
             }
+            // The control handles the event after the handler has run.
+            return false;
         }
-        // The control handles the event after the handler has run.
-        return false;
-    }
-    default:
-        return false;
+        default:
+            return false;
     }
 }
 

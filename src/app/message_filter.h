@@ -43,7 +43,8 @@ public:
 
     // Runs `handler` when `receiver` gets a mouse event of `type` (a press or
     // a double-click) with `button`, before `receiver` handles it.
-    void bindMouse(QWidget* receiver, QEvent::Type type, Qt::MouseButton button, std::function<void()> handler);
+    void bindMouse(QWidget* receiver, QEvent::Type type, Qt::MouseButton button,
+                   std::function<void()> handler);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,8 +2,8 @@
 // The life of the program between start-up and shut-down.
 
 #include "app/program_state.h"
-#include "listing/site.h"
 #include "gui/desktop.h"
+#include "listing/site.h"
 
 namespace tavrin {
 

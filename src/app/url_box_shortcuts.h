@@ -3,8 +3,8 @@
 // that a new URL can be typed or pasted at once, and a double-click opens the
 // website's lesson index, where the user can look for a course.
 
-#include "listing/site.h"
 #include "gui/form_controls.h"
+#include "listing/site.h"
 
 namespace tavrin {
 

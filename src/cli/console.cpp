@@ -26,7 +26,9 @@ void Utf8LineWriter::append_cell(std::string_view gb18030) {
     // Neither CR, LF nor tab can be the second byte of a GB18030 character, so
     // replacing them byte by byte never splits a character. Runs without them
     // are copied whole: a long listing is mostly such runs.
-    const auto is_break = [](char c) { return c == '\r' || c == '\n' || c == '\t'; };
+    const auto is_break = [](char c) {
+        return c == '\r' || c == '\n' || c == '\t';
+    };
     auto at = gb18030.begin();
     for (;;) {
         const auto special = std::find_if(at, gb18030.end(), is_break);
@@ -58,6 +60,8 @@ void Utf8LineWriter::flush() {
     std::fflush(stream_);
 }
 
-bool Utf8LineWriter::failed() const { return std::ferror(stream_) != 0; }
+bool Utf8LineWriter::failed() const {
+    return std::ferror(stream_) != 0;
+}
 
 }  // namespace tavrin

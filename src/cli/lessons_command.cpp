@@ -2,8 +2,8 @@
 
 #include "cli/fetch_failure_words.h"
 #include "listing/course_page.h"
-#include "net/fetcher.h"
 #include "listing/site.h"
+#include "net/fetcher.h"
 #include "text/display_encoding.h"
 
 namespace tavrin {
@@ -13,18 +13,19 @@ namespace {
 // Why no lesson was printed, or nothing when lessons were.
 std::string no_lessons_reason(const CoursePageRead& read, const FetchResult& fetched) {
     switch (no_lessons_cause(read, fetched)) {
-    case NoLessonsCause::none:
-        return {};
-    case NoLessonsCause::fetch_failed:
-        return "could not fetch the course page: " + fetch_failure_words(fetched);
-    case NoLessonsCause::empty_page:
-        return "the course page is empty, no lessons";
-    case NoLessonsCause::not_convertible:
-        return "the course page is neither UTF-8 nor GBK, no lessons read";
-    case NoLessonsCause::incomplete_page:
-        return "the course page arrived incomplete (" + fetch_failure_words(fetched) + ") and holds no lessons";
-    case NoLessonsCause::no_lessons:
-        break;
+        case NoLessonsCause::none:
+            return {};
+        case NoLessonsCause::fetch_failed:
+            return "could not fetch the course page: " + fetch_failure_words(fetched);
+        case NoLessonsCause::empty_page:
+            return "the course page is empty, no lessons";
+        case NoLessonsCause::not_convertible:
+            return "the course page is neither UTF-8 nor GBK, no lessons read";
+        case NoLessonsCause::incomplete_page:
+            return "the course page arrived incomplete (" + fetch_failure_words(fetched) +
+                   ") and holds no lessons";
+        case NoLessonsCause::no_lessons:
+            break;
     }
     return "no lessons on the course page";
 }

@@ -13,7 +13,8 @@ namespace tavrin {
 
 namespace {
 
-void report_unresolved(std::FILE* err, std::size_t index, const Text& line, const LineResolution& resolution) {
+void report_unresolved(std::FILE* err, std::size_t index, const Text& line,
+                       const LineResolution& resolution) {
     if (line.empty()) {
         std::fprintf(err, "tavrin-links-cli: line %zu: empty line, nothing fetched\n", index + 1);
         return;

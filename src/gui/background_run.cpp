@@ -49,19 +49,19 @@ protected:
 private:
     static bool isUserInput(QEvent::Type type) {
         switch (type) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::Close:
-            return true;
-        default:
-            return false;
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::Close:
+                return true;
+            default:
+                return false;
         }
     }
 
@@ -100,7 +100,9 @@ BackgroundRun::BackgroundRun(QWidget* window, QString dialogTitle, std::function
       onCancel_(std::move(onCancel)),
       cancelled_(std::make_shared<std::atomic<bool>>(false)) {}
 
-BackgroundRun::~BackgroundRun() { delete dialog_; }
+BackgroundRun::~BackgroundRun() {
+    delete dialog_;
+}
 
 bool BackgroundRun::exec(std::function<void(RunControl&)> job) {
     QPointer<QProgressDialog> dialogGuard;

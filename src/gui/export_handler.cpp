@@ -2,8 +2,8 @@
 
 #include <QPlainTextEdit>
 
-#include "text/display_encoding.h"
 #include "gui/services.h"
+#include "text/display_encoding.h"
 
 namespace tavrin {
 

@@ -15,14 +15,14 @@ class Desktop;
 
 struct FormControls {
     QWidget* window = nullptr;
-    QLineEdit* courseUrlEdit = nullptr;   // 编辑框1
-    QTableView* lessonList = nullptr;     // 超级列表框1
-    QPlainTextEdit* queueEdit = nullptr;  // 编辑框2
-    QPlainTextEdit* resultEdit = nullptr; // 编辑框3
-    QPushButton* readButton = nullptr;    // 按钮_读取
-    QPushButton* addButton = nullptr;     // 按钮_读取1
-    QPushButton* parseButton = nullptr;   // 按钮_解析
-    QPushButton* copyButton = nullptr;    // 按钮_解析1
+    QLineEdit* courseUrlEdit = nullptr;    // 编辑框1
+    QTableView* lessonList = nullptr;      // 超级列表框1
+    QPlainTextEdit* queueEdit = nullptr;   // 编辑框2
+    QPlainTextEdit* resultEdit = nullptr;  // 编辑框3
+    QPushButton* readButton = nullptr;     // 按钮_读取
+    QPushButton* addButton = nullptr;      // 按钮_读取1
+    QPushButton* parseButton = nullptr;    // 按钮_解析
+    QPushButton* copyButton = nullptr;     // 按钮_解析1
 };
 
 struct HandlerContext {

@@ -7,8 +7,8 @@
 #include <array>
 #include <vector>
 
-#include "text/values.h"
 #include "gui/lesson_list_model.h"
+#include "text/values.h"
 
 namespace tavrin {
 

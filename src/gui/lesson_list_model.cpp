@@ -13,14 +13,14 @@ constexpr std::size_t kMostRows = static_cast<std::size_t>(std::numeric_limits<i
 
 QString column_title(int section) {
     switch (section) {
-    case 0:
-        return QStringLiteral("课次");
-    case 1:
-        return QStringLiteral("标题");
-    case 2:
-        return QStringLiteral("链接");
-    default:
-        return {};
+        case 0:
+            return QStringLiteral("课次");
+        case 1:
+            return QStringLiteral("标题");
+        case 2:
+            return QStringLiteral("链接");
+        default:
+            return {};
     }
 }
 
@@ -42,12 +42,12 @@ QVariant LessonListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     switch (role) {
-    case Qt::DisplayRole:
-        return text_to_qstring(*cell);
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return text_to_qstring(*cell);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        default:
+            return {};
     }
 }
 
@@ -56,12 +56,12 @@ QVariant LessonListModel::headerData(int section, Qt::Orientation orientation, i
         return {};
     }
     switch (role) {
-    case Qt::DisplayRole:
-        return column_title(section);
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return column_title(section);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        default:
+            return {};
     }
 }
 

@@ -3,9 +3,9 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 
-#include "text/values.h"
 #include "gui/lesson_list.h"
 #include "gui/services.h"
+#include "text/values.h"
 
 namespace tavrin {
 

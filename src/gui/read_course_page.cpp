@@ -6,12 +6,12 @@
 #include <array>
 #include <vector>
 
-#include "net/fetch_batch.h"
-#include "gui/fetch_failure_text.h"
-#include "text/display_encoding.h"
 #include "gui/background_run.h"
+#include "gui/fetch_failure_text.h"
 #include "gui/lesson_list.h"
 #include "gui/services.h"
+#include "net/fetch_batch.h"
+#include "text/display_encoding.h"
 
 namespace tavrin {
 
@@ -23,17 +23,17 @@ using ListRows = std::vector<std::array<Text, 3>>;
 Text no_lessons_message(const CoursePageRead& read, const FetchResult& fetched) {
     const std::string reason = fetch_failure_reason(fetched);
     switch (no_lessons_cause(read, fetched)) {
-    case NoLessonsCause::fetch_failed:
-        return utf8_to_gb18030("无法读取课程页面：" + reason + "!  ");
-    case NoLessonsCause::empty_page:
-        return utf8_to_gb18030("课程页面是空的，没有找到课程!  ");
-    case NoLessonsCause::not_convertible:
-        return utf8_to_gb18030("课程页面不是 UTF-8 或 GBK 编码的网页，无法读取!  ");
-    case NoLessonsCause::incomplete_page:
-        return utf8_to_gb18030("课程页面不完整（" + reason + "），其中没有找到课程!  ");
-    case NoLessonsCause::none:
-    case NoLessonsCause::no_lessons:
-        break;
+        case NoLessonsCause::fetch_failed:
+            return utf8_to_gb18030("无法读取课程页面：" + reason + "!  ");
+        case NoLessonsCause::empty_page:
+            return utf8_to_gb18030("课程页面是空的，没有找到课程!  ");
+        case NoLessonsCause::not_convertible:
+            return utf8_to_gb18030("课程页面不是 UTF-8 或 GBK 编码的网页，无法读取!  ");
+        case NoLessonsCause::incomplete_page:
+            return utf8_to_gb18030("课程页面不完整（" + reason + "），其中没有找到课程!  ");
+        case NoLessonsCause::none:
+        case NoLessonsCause::no_lessons:
+            break;
     }
     return utf8_to_gb18030("课程页面中没有找到课程!  ");
 }

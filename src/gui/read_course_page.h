@@ -1,9 +1,9 @@
 #pragma once
 // 读取(&R): the course page named in 编辑框1 becomes rows of the lesson list.
 
+#include "gui/form_controls.h"
 #include "listing/course_page.h"
 #include "listing/site.h"
-#include "gui/form_controls.h"
 
 namespace tavrin {
 

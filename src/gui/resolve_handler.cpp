@@ -5,13 +5,13 @@
 
 #include <vector>
 
+#include "gui/background_run.h"
+#include "gui/run_report.h"
+#include "gui/services.h"
 #include "resolve/download_address.h"
 #include "resolve/resolve_run.h"
-#include "gui/run_report.h"
 #include "text/display_encoding.h"
 #include "text/primitives.h"
-#include "gui/background_run.h"
-#include "gui/services.h"
 
 namespace tavrin {
 

@@ -1,8 +1,8 @@
 #pragma once
 // 解析(&P): every queued lesson URL becomes an entry of the result box.
 
-#include "listing/site.h"
 #include "gui/form_controls.h"
+#include "listing/site.h"
 
 namespace tavrin {
 

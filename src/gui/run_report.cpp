@@ -7,12 +7,12 @@ namespace tavrin {
 
 std::string unresolved_reason(const LineResolution& resolution) {
     switch (resolution.outcome) {
-    case LineOutcome::address_found:
-        return {};
-    case LineOutcome::fetch_failed:
-        return "无法读取页面：" + fetch_failure_reason(resolution.fetch);
-    case LineOutcome::no_address_on_page:
-        break;
+        case LineOutcome::address_found:
+            return {};
+        case LineOutcome::fetch_failed:
+            return "无法读取页面：" + fetch_failure_reason(resolution.fetch);
+        case LineOutcome::no_address_on_page:
+            break;
     }
     return "页面中没有下载地址";
 }
@@ -26,7 +26,9 @@ void RunReport::add(const Text& line, const LineResolution& resolution) {
 
 Text RunReport::message() const {
     Text message;
-    const auto add_utf8 = [&message](const std::string& utf8) { message += utf8_to_gb18030(utf8); };
+    const auto add_utf8 = [&message](const std::string& utf8) {
+        message += utf8_to_gb18030(utf8);
+    };
 
     if (cancelled_) {
         add_utf8("解析已取消!  \r\n已解析 " + std::to_string(resolved_) + " 条，共 " +

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "text/values.h"
 #include "gui/desktop.h"
+#include "text/values.h"
 
 class QPlainTextEdit;
 class QWidget;

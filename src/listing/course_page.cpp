@@ -69,14 +69,14 @@ CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched) {
 NoLessonsCause no_lessons_cause(const CoursePageRead& read, const FetchResult& fetched) {
     const bool fetch_failed = fetched.failure != FetchFailure::none;
     switch (read.outcome) {
-    case CoursePageOutcome::lessons_found:
-        return NoLessonsCause::none;
-    case CoursePageOutcome::nothing_fetched:
-        return fetch_failed ? NoLessonsCause::fetch_failed : NoLessonsCause::empty_page;
-    case CoursePageOutcome::not_convertible:
-        return NoLessonsCause::not_convertible;
-    case CoursePageOutcome::no_lessons:
-        break;
+        case CoursePageOutcome::lessons_found:
+            return NoLessonsCause::none;
+        case CoursePageOutcome::nothing_fetched:
+            return fetch_failed ? NoLessonsCause::fetch_failed : NoLessonsCause::empty_page;
+        case CoursePageOutcome::not_convertible:
+            return NoLessonsCause::not_convertible;
+        case CoursePageOutcome::no_lessons:
+            break;
     }
     return fetch_failed ? NoLessonsCause::incomplete_page : NoLessonsCause::no_lessons;
 }

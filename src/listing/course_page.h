@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "net/fetcher.h"
 #include "listing/pattern.h"
 #include "listing/site.h"
+#include "net/fetcher.h"
 #include "text/values.h"
 
 namespace tavrin {
@@ -38,9 +38,9 @@ struct CourseListingState {
 // the user why no lesson was found.
 enum class CoursePageOutcome {
     lessons_found,
-    nothing_fetched,    // the fetch gave no bytes
-    not_convertible,    // neither UTF-8 nor GB18030
-    no_lessons,         // a readable page without lessons
+    nothing_fetched,  // the fetch gave no bytes
+    not_convertible,  // neither UTF-8 nor GB18030
+    no_lessons,       // a readable page without lessons
 };
 
 struct CoursePageRead {

@@ -22,14 +22,20 @@ void PatternObject::replace(std::unique_ptr<Compiled> compiled) {
     compiled_ = std::move(compiled);
 }
 
-std::unique_ptr<PatternObject> pattern_create() { return std::make_unique<PatternObject>(); }
+std::unique_ptr<PatternObject> pattern_create() {
+    return std::make_unique<PatternObject>();
+}
 
-void pattern_release(std::unique_ptr<PatternObject>& pattern) { pattern.reset(); }
+void pattern_release(std::unique_ptr<PatternObject>& pattern) {
+    pattern.reset();
+}
 
 namespace {
 
 // A text ends at its first zero byte.
-std::string_view up_to_zero_byte(std::string_view text) { return text.substr(0, text.find('\0')); }
+std::string_view up_to_zero_byte(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
 
 // Whether every piece stands in `text` at or after `start`, in order, each one
 // after the end of the one before. The earliest occurrences are taken, so this

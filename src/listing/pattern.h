@@ -14,7 +14,7 @@ namespace tavrin {
 struct GroupSpan {
     std::int32_t offset = 0;  // bytes from the start of the searched text
     std::int32_t length = 0;
-    bool matched = false;     // whether the group took part in the match
+    bool matched = false;  // whether the group took part in the match
 };
 
 // One search result: index 0 is the whole match, then one entry per group.

@@ -13,7 +13,11 @@ struct Site {
 
 inline const Site kTavrinSite{"http://www.tavrin.com", "http://res.tavrin.com/resources/"};
 
-inline Text default_course_url(const Site& site) { return text_concat({site.origin, "/lesson/897"}); }
-inline Text lesson_index_url(const Site& site) { return text_concat({site.origin, "/lesson"}); }
+inline Text default_course_url(const Site& site) {
+    return text_concat({site.origin, "/lesson/897"});
+}
+inline Text lesson_index_url(const Site& site) {
+    return text_concat({site.origin, "/lesson"});
+}
 
 }  // namespace tavrin

@@ -59,7 +59,7 @@ private:
 // A URL as `prepare_request_url` makes it, with the reason and the words for
 // a refusal.
 struct PreparedUrl {
-    std::string url;                           // empty when refused
+    std::string url;  // empty when refused
     FetchFailure refusal = FetchFailure::none;
     std::string detail;
 };

@@ -76,6 +76,7 @@ void fetch_batch(const std::vector<Text>& urls, const BatchOptions& options, con
 
 // One page, as `fetch_page` fetches it, but stoppable through `cancellation`;
 // a cancelled fetch gives an empty result.
-FetchResult fetch_page(const Text& url, const FetchCancellation& cancellation, const FetchOptions& options = {});
+FetchResult fetch_page(const Text& url, const FetchCancellation& cancellation,
+                       const FetchOptions& options = {});
 
 }  // namespace tavrin

@@ -34,13 +34,15 @@ CURLcode shape_request(CURL* easy, const std::string& request_url, const FetchOp
                        curl_write_callback receive_header, void* receiver) {
     using namespace std::chrono;
     // Zero would mean curl's own defaults (300 s, no stall check): never that.
-    const long connect_ms = static_cast<long>(std::max<milliseconds::rep>(options.connect_timeout.count(), 1));
+    const long connect_ms =
+        static_cast<long>(std::max<milliseconds::rep>(options.connect_timeout.count(), 1));
     const long stall_s = static_cast<long>(std::max<seconds::rep>(options.stall_timeout.count(), 1));
     const long max_redirects = std::max(options.max_redirects, 0L);
 
     CURLcode code = CURLE_OK;
     const auto step = [&code](CURLcode result) {
-        if (code == CURLE_OK) code = result;
+        if (code == CURLE_OK)
+            code = result;
     };
 
     step(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text));
@@ -85,59 +87,60 @@ CURLcode shape_request(CURL* easy, const std::string& request_url, const FetchOp
 // Bytes that arrived before one of these failures are returned.
 bool keeps_partial_body(CURLcode code) {
     switch (code) {
-    case CURLE_PARTIAL_FILE:        // fewer bytes than Content-Length, or a cut chunked body
-    case CURLE_RECV_ERROR:          // connection reset or broken in the middle of the body
-    case CURLE_OPERATION_TIMEDOUT:  // the body stalled
-        return true;
-    default:
-        return false;
+        case CURLE_PARTIAL_FILE:        // fewer bytes than Content-Length, or a cut chunked body
+        case CURLE_RECV_ERROR:          // connection reset or broken in the middle of the body
+        case CURLE_OPERATION_TIMEDOUT:  // the body stalled
+            return true;
+        default:
+            return false;
     }
 }
 
 FetchFailure failure_of(CURLcode code, CURL* easy) {
     switch (code) {
-    case CURLE_OK:
-        return FetchFailure::none;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return FetchFailure::host_not_found;
-    case CURLE_COULDNT_CONNECT:
-        return FetchFailure::connection_refused;
-    case CURLE_OPERATION_TIMEDOUT:
-        return FetchFailure::timed_out;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_SHUTDOWN_FAILED:
-    case CURLE_SSL_CLIENTCERT:
-    case CURLE_USE_SSL_FAILED:
-        return FetchFailure::tls_failure;
-    case CURLE_TOO_MANY_REDIRECTS:
-        return FetchFailure::redirect_refused;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT: {
-        // The first URL was checked before sending, so after a response this
-        // is a redirect to another scheme or to a URL that cannot be split.
-        long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        if (status != 0) return FetchFailure::redirect_refused;
-        return code == CURLE_URL_MALFORMAT ? FetchFailure::malformed_url : FetchFailure::other;
-    }
-    case CURLE_PARTIAL_FILE:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-        return FetchFailure::broken_read;
-    default:
-        return FetchFailure::other;
+        case CURLE_OK:
+            return FetchFailure::none;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return FetchFailure::host_not_found;
+        case CURLE_COULDNT_CONNECT:
+            return FetchFailure::connection_refused;
+        case CURLE_OPERATION_TIMEDOUT:
+            return FetchFailure::timed_out;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+        case CURLE_SSL_CLIENTCERT:
+        case CURLE_USE_SSL_FAILED:
+            return FetchFailure::tls_failure;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return FetchFailure::redirect_refused;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT: {
+            // The first URL was checked before sending, so after a response this
+            // is a redirect to another scheme or to a URL that cannot be split.
+            long status = 0;
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+            if (status != 0)
+                return FetchFailure::redirect_refused;
+            return code == CURLE_URL_MALFORMAT ? FetchFailure::malformed_url : FetchFailure::other;
+        }
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+            return FetchFailure::broken_read;
+        default:
+            return FetchFailure::other;
     }
 }
 
@@ -147,13 +150,15 @@ void ensure_curl_initialised() {
     static std::once_flag once;
     static CURLcode result = CURLE_OK;
     std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (result == CURLE_OUT_OF_MEMORY) throw std::bad_alloc();
+    if (result == CURLE_OUT_OF_MEMORY)
+        throw std::bad_alloc();
 }
 
 PreparedUrl prepare_url(const Text& url) {
     PreparedUrl prepared;
     std::string_view text(url);
-    while (!text.empty() && is_trailing_space(text.back())) text.remove_suffix(1);
+    while (!text.empty() && is_trailing_space(text.back()))
+        text.remove_suffix(1);
     if (text.empty()) {
         prepared.refusal = FetchFailure::empty_url;
         prepared.detail = "the URL is empty";
@@ -161,12 +166,14 @@ PreparedUrl prepare_url(const Text& url) {
     }
     ensure_curl_initialised();
     CurlUrl handle(curl_url());
-    if (!handle) throw std::bad_alloc();
+    if (!handle)
+        throw std::bad_alloc();
     // No flags: a scheme is required (never guessed), spaces are refused,
     // and "." and ".." segments are resolved.
     const std::string trimmed(text);
     if (CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, trimmed.c_str(), 0); rc != CURLUE_OK) {
-        if (rc == CURLUE_OUT_OF_MEMORY) throw std::bad_alloc();
+        if (rc == CURLUE_OUT_OF_MEMORY)
+            throw std::bad_alloc();
         prepared.refusal = FetchFailure::malformed_url;
         prepared.detail = std::string("the URL cannot be split: ") + curl_url_strerror(rc);
         return prepared;
@@ -185,11 +192,13 @@ PreparedUrl prepare_url(const Text& url) {
     }
     // The fragment is never sent.
     if (CURLUcode rc = curl_url_set(handle.get(), CURLUPART_FRAGMENT, nullptr, 0); rc != CURLUE_OK) {
-        if (rc == CURLUE_OUT_OF_MEMORY) throw std::bad_alloc();
+        if (rc == CURLUE_OUT_OF_MEMORY)
+            throw std::bad_alloc();
     }
     raw = nullptr;
     if (CURLUcode rc = curl_url_get(handle.get(), CURLUPART_URL, &raw, 0); rc != CURLUE_OK) {
-        if (rc == CURLUE_OUT_OF_MEMORY) throw std::bad_alloc();
+        if (rc == CURLUE_OUT_OF_MEMORY)
+            throw std::bad_alloc();
         prepared.refusal = FetchFailure::malformed_url;
         prepared.detail = std::string("the URL cannot be put together: ") + curl_url_strerror(rc);
         return prepared;
@@ -210,7 +219,8 @@ PageTransfer::PageTransfer(const std::string& request_url, const FetchOptions& o
     : max_body_bytes_(options.max_body_bytes) {
     ensure_curl_initialised();
     easy_ = curl_easy_init();
-    if (!easy_) throw std::bad_alloc();
+    if (!easy_)
+        throw std::bad_alloc();
     headers_ = curl_slist_append(nullptr, "Accept: */*");
     if (!headers_) {
         curl_easy_cleanup(easy_);
@@ -245,16 +255,20 @@ std::size_t PageTransfer::receive(char* data, std::size_t size, std::size_t coun
     }
 }
 
-std::size_t PageTransfer::receive_header(char* data, std::size_t size, std::size_t count, void* self_pointer) {
+std::size_t PageTransfer::receive_header(char* data, std::size_t size, std::size_t count,
+                                         void* self_pointer) {
     auto* self = static_cast<PageTransfer*>(self_pointer);
     const std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) self->headers_complete_ = false;
-    if (line == "\r\n" || line == "\n") self->headers_complete_ = true;
+    if (line.starts_with("HTTP/"))
+        self->headers_complete_ = false;
+    if (line == "\r\n" || line == "\n")
+        self->headers_complete_ = true;
     return size * count;
 }
 
 FetchResult PageTransfer::finish(CURLcode code) {
-    if (receive_error_) std::rethrow_exception(receive_error_);
+    if (receive_error_)
+        std::rethrow_exception(receive_error_);
     FetchResult result;
     if (setup_ != CURLE_OK) {
         result.failure = FetchFailure::other;
@@ -273,8 +287,10 @@ FetchResult PageTransfer::finish(CURLcode code) {
         return result;
     }
     result.failure = failure_of(code, easy_);
-    if (code == CURLE_OK || keeps_partial_body(code)) result.body = std::move(body_);
-    if (code != CURLE_OK) result.detail = error_text_[0] != '\0' ? error_text_ : curl_easy_strerror(code);
+    if (code == CURLE_OK || keeps_partial_body(code))
+        result.body = std::move(body_);
+    if (code != CURLE_OK)
+        result.detail = error_text_[0] != '\0' ? error_text_ : curl_easy_strerror(code);
     return result;
 }
 
@@ -282,22 +298,27 @@ FetchResult PageTransfer::finish(CURLcode code) {
 
 std::string prepare_request_url(const Text& url, FetchFailure* why) {
     detail::PreparedUrl prepared = detail::prepare_url(url);
-    if (why) *why = prepared.refusal;
+    if (why)
+        *why = prepared.refusal;
     return std::move(prepared.url);
 }
 
 FetchResult fetch_page(const Text& url, const FetchOptions& options) {
     const detail::PreparedUrl prepared = detail::prepare_url(url);
-    if (prepared.url.empty()) return detail::refused_result(prepared);
+    if (prepared.url.empty())
+        return detail::refused_result(prepared);
     detail::PageTransfer transfer(prepared.url, options);
     const CURLcode code = transfer.ready() ? curl_easy_perform(transfer.handle()) : CURLE_OK;
     return transfer.finish(code);
 }
 
-ByteSet fetch_url(const Text& url) { return fetch_page(url).body; }
+ByteSet fetch_url(const Text& url) {
+    return fetch_page(url).body;
+}
 
 bool certificate_rejected(const FetchResult& result) {
-    return result.failure == FetchFailure::tls_failure && result.detail.find("certificate") != std::string::npos;
+    return result.failure == FetchFailure::tls_failure &&
+           result.detail.find("certificate") != std::string::npos;
 }
 
 }  // namespace tavrin

@@ -25,13 +25,13 @@ enum class FetchFailure {
     unsupported_scheme,  // not http or https (file://, ftp:// ...); nothing was sent
     host_not_found,
     connection_refused,
-    timed_out,           // no connection (TLS handshake included) in time, or the transfer
-                         // stalled; the bytes that arrived before a stall are kept
-    tls_failure,         // handshake failed or the certificate was rejected
-    redirect_refused,    // a redirect to another scheme, or too many redirects
-    broken_read,         // the connection broke in the middle of the body (what arrived is
-                         // kept), or closed before a whole response head
-    body_too_large,      // the body reached the size limit; what arrived is kept
+    timed_out,         // no connection (TLS handshake included) in time, or the transfer
+                       // stalled; the bytes that arrived before a stall are kept
+    tls_failure,       // handshake failed or the certificate was rejected
+    redirect_refused,  // a redirect to another scheme, or too many redirects
+    broken_read,       // the connection broke in the middle of the body (what arrived is
+                       // kept), or closed before a whole response head
+    body_too_large,    // the body reached the size limit; what arrived is kept
     other,
 };
 
@@ -49,9 +49,9 @@ struct FetchOptions {
 };
 
 struct FetchResult {
-    ByteSet body;                 // what arrived; empty on most failures
+    ByteSet body;  // what arrived; empty on most failures
     FetchFailure failure = FetchFailure::none;
-    std::string detail;           // the HTTP client's own words, for messages and logs
+    std::string detail;  // the HTTP client's own words, for messages and logs
 };
 
 // The URL as it goes out: trailing white space removed, the fragment cut, "."

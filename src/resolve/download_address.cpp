@@ -29,6 +29,8 @@ Text readable_address(const Text& address) {
     return converted.empty() ? address : converted;
 }
 
-Text result_entry(const Text& address) { return text_concat({readable_address(address), "\r\n\r\n"}); }
+Text result_entry(const Text& address) {
+    return text_concat({readable_address(address), "\r\n\r\n"});
+}
 
 }  // namespace tavrin

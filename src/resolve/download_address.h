@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "net/fetcher.h"
 #include "listing/site.h"
+#include "net/fetcher.h"
 #include "text/values.h"
 
 namespace tavrin {

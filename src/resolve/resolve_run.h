@@ -17,7 +17,7 @@ inline constexpr int kParallelLessonFetches = 6;
 
 enum class LineOutcome {
     address_found,
-    fetch_failed,       // the page could not be fetched (see `fetch`)
+    fetch_failed,  // the page could not be fetched (see `fetch`)
     no_address_on_page,
 };
 

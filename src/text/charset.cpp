@@ -17,7 +17,9 @@ namespace {
 constexpr int kMaxConversionCalls = 12;
 
 // iconv takes its input through a pointer to non-const; it never writes there.
-char* input_start(const ByteSet& data) { return const_cast<char*>(data.data()); }
+char* input_start(const ByteSet& data) {
+    return const_cast<char*>(data.data());
+}
 
 }  // namespace
 

@@ -11,7 +11,8 @@ namespace {
 
 // Converts everything it can; each byte that cannot be converted is replaced
 // by `replacement` and skipped.
-std::string convert_lossy(const char* to, const char* from, std::string_view input, std::string_view replacement) {
+std::string convert_lossy(const char* to, const char* from, std::string_view input,
+                          std::string_view replacement) {
     IconvConverter converter(to, from);
     if (!converter.is_open()) {
         throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);

@@ -12,7 +12,9 @@ namespace {
 FatalErrorReporter g_reporter = nullptr;
 }
 
-void set_fatal_error_reporter(FatalErrorReporter reporter) { g_reporter = reporter; }
+void set_fatal_error_reporter(FatalErrorReporter reporter) {
+    g_reporter = reporter;
+}
 
 void fatal_value_error(const std::string& message) {
     if (g_reporter != nullptr) {
@@ -34,7 +36,9 @@ void check_array_index(std::size_t size, std::int64_t index) {
     }
 }
 
-std::int32_t text_length(std::string_view text) { return static_cast<std::int32_t>(text.size()); }
+std::int32_t text_length(std::string_view text) {
+    return static_cast<std::int32_t>(text.size());
+}
 
 int text_compare(std::string_view a, std::string_view b) {
     const std::size_t common = a.size() < b.size() ? a.size() : b.size();

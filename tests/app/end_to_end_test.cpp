@@ -30,16 +30,20 @@ const std::string kPrefix = "http://res.tavrin.com/resources/";
 std::string course_page() {
     std::string page = "<html><body><ul>\n";
     for (int n = 1; n <= 4; ++n) {
-        page += "<li><span class=\"kc_ls\">第" + std::to_string(n) + "课</span><a target=\"_blank\" href=\"/lesson/" +
-                std::to_string(1000 + n) + "\" class=\"f_l thumbnail\">课程 " + std::to_string(n) +
-                "<span>10:00</span></a></li>\n";
+        page += "<li><span class=\"kc_ls\">第" + std::to_string(n) +
+                "课</span><a target=\"_blank\" href=\"/lesson/" + std::to_string(1000 + n) +
+                "\" class=\"f_l thumbnail\">课程 " + std::to_string(n) + "<span>10:00</span></a></li>\n";
     }
     return page + "</ul></body></html>";
 }
 
-std::string address(int n) { return kPrefix + "course/" + std::to_string(n) + ".mp4"; }
+std::string address(int n) {
+    return kPrefix + "course/" + std::to_string(n) + ".mp4";
+}
 
-QPoint row_centre(QTableView* list, int row) { return list->visualRect(list->model()->index(row, 1)).center(); }
+QPoint row_centre(QTableView* list, int row) {
+    return list->visualRect(list->model()->index(row, 1)).center();
+}
 
 }  // namespace
 
@@ -80,13 +84,15 @@ private slots:
         QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, row_centre(controls.lessonList, 2));
         QTest::keyClick(controls.lessonList, Qt::Key_A, Qt::AltModifier);
         const QString queue = controls.queueEdit->toPlainText();
-        QCOMPARE(queue, QString::fromStdString(server.url("/lesson/1004") + "\n" + server.url("/lesson/1001") + "\n" +
-                                               server.url("/lesson/1003") + "\n"));
+        QCOMPARE(queue,
+                 QString::fromStdString(server.url("/lesson/1004") + "\n" + server.url("/lesson/1001") +
+                                        "\n" + server.url("/lesson/1003") + "\n"));
 
         // Alt+P resolves the queue, Alt+C copies the results.
         QTest::keyClick(controls.lessonList, Qt::Key_P, Qt::AltModifier);
         QTest::keyClick(controls.lessonList, Qt::Key_C, Qt::AltModifier);
-        const std::string expected = address(4) + "\r\n\r\n" + address(1) + "\r\n\r\n" + address(3) + "\r\n\r\n";
+        const std::string expected =
+            address(4) + "\r\n\r\n" + address(1) + "\r\n\r\n" + address(3) + "\r\n\r\n";
         QCOMPARE(QGuiApplication::clipboard()->text().toStdString(), expected);
         QCOMPARE(desktop.messages,
                  (QStringList{QStringLiteral("解析完毕!  "), QStringLiteral("下载地址已复制到剪切板!  ")}));

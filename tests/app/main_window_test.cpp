@@ -25,7 +25,7 @@ using tavrin::testing::ShownWindow;
 
 namespace {
 
-const char* const kTabOrder[] = {"超级列表框1", "编辑框1", "按钮_读取", "编辑框2",
+const char* const kTabOrder[] = {"超级列表框1", "编辑框1", "按钮_读取",  "编辑框2",
                                  "按钮_解析",   "编辑框3", "按钮_读取1", "按钮_解析1"};
 
 QString form_name(const QWidget* widget) {
@@ -202,8 +202,8 @@ void MainWindowTest::windowFrameAndPlace() {
     const QRect outer = window.frameGeometry();
     QCOMPARE(outer.size(), QSize(646, 432));
     const QRect screen = window.screen()->geometry();
-    QCOMPARE(outer.topLeft(), QPoint(screen.left() + (screen.width() - 646) / 2,
-                                     screen.top() + (screen.height() - 432) / 2));
+    QCOMPARE(outer.topLeft(),
+             QPoint(screen.left() + (screen.width() - 646) / 2, screen.top() + (screen.height() - 432) / 2));
     // Every control fits into the client area.
     QVERIFY(window.rect().contains(window.childrenRect()));
 }
@@ -223,7 +223,8 @@ void MainWindowTest::tabOrder_data() {
     QTest::addColumn<int>("modifiers");
 
     QTest::newRow("Tab") << true << int(Qt::Key_Tab) << int(Qt::NoModifier);
-    QTest::newRow("Shift+Tab as a desktop reports it") << false << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
+    QTest::newRow("Shift+Tab as a desktop reports it")
+        << false << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
     QTest::newRow("Shift+Tab as Tab with Shift") << false << int(Qt::Key_Tab) << int(Qt::ShiftModifier);
 }
 
@@ -335,10 +336,11 @@ void MainWindowTest::altShortcuts_data() {
                      {Qt::Key_C, "copy", "按钮_解析1"}};
     for (const auto& shortcut : shortcuts) {
         for (const char* focused : {"超级列表框1", "编辑框1", "编辑框3", "按钮_读取1"}) {
-            QTest::newRow(qPrintable(QStringLiteral("Alt+%1 from %2")
-                                         .arg(QKeySequence(shortcut.key).toString(), QString::fromUtf8(focused))))
-                << int(shortcut.key) << QString::fromLatin1(shortcut.handler) << QString::fromUtf8(shortcut.button)
-                << QString::fromUtf8(focused);
+            QTest::newRow(
+                qPrintable(QStringLiteral("Alt+%1 from %2")
+                               .arg(QKeySequence(shortcut.key).toString(), QString::fromUtf8(focused))))
+                << int(shortcut.key) << QString::fromLatin1(shortcut.handler)
+                << QString::fromUtf8(shortcut.button) << QString::fromUtf8(focused);
         }
     }
 }
@@ -508,11 +510,16 @@ void MainWindowTest::listRightClick() {
     }
     std::vector<int> seen;
     tavrin::WindowHandlers handlers;
-    handlers.listRightClicked = [&] { seen.push_back(tavrin::list_first_selected_row(list)); };
-    handlers.listDoubleClicked = [&] { seen.push_back(-100); };
+    handlers.listRightClicked = [&] {
+        seen.push_back(tavrin::list_first_selected_row(list));
+    };
+    handlers.listDoubleClicked = [&] {
+        seen.push_back(-100);
+    };
     shown.window->setHandlers(handlers);
 
-    const QPoint at = clickedRow >= 0 ? row_centre(list, clickedRow) : QPoint(20, list->viewport()->height() - 4);
+    const QPoint at =
+        clickedRow >= 0 ? row_centre(list, clickedRow) : QPoint(20, list->viewport()->height() - 4);
     QCOMPARE(list->indexAt(at).row(), clickedRow);
     QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
     QContextMenuEvent request(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));

@@ -31,8 +31,9 @@ const std::vector<ProgramValue> kReleaseOrder{ProgramValue::course_page_bytes, P
 // Whether each value still holds something, in the release order.
 std::vector<bool> held_values(const ProgramState& state) {
     const tavrin::CourseListingState& course = state.course;
-    return {!course.course_page_bytes.empty(), !course.course_page_gb.empty(), !course.course_page_text.empty(),
-            course.lesson_pattern != nullptr, !course.lesson_matches.empty()};
+    return {!course.course_page_bytes.empty(), !course.course_page_gb.empty(),
+            !course.course_page_text.empty(), course.lesson_pattern != nullptr,
+            !course.lesson_matches.empty()};
 }
 
 // The state after a read that found two lessons.
@@ -51,7 +52,8 @@ ProgramState state_after_a_read() {
 
 tavrin::MainWindow* shown_main_window() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<tavrin::MainWindow*>(widget); window != nullptr && window->isVisible()) {
+        if (auto* window = qobject_cast<tavrin::MainWindow*>(widget);
+            window != nullptr && window->isVisible()) {
             return window;
         }
     }
@@ -77,14 +79,13 @@ void once_shown(std::function<void(tavrin::MainWindow&)> act) {
 // The child process of fatalErrorEndsWithMinusOne: storage runs out inside
 // an event while the loop runs.
 int run_out_of_storage() {
-    tavrin::set_fatal_error_reporter([](const std::string& message) {
-        std::fprintf(stderr, "fatal error shown: %s\n", message.c_str());
-    });
+    tavrin::set_fatal_error_reporter(
+        [](const std::string& message) { std::fprintf(stderr, "fatal error shown: %s\n", message.c_str()); });
     tavrin::testing::RecordingDesktop desktop;
     once_shown([](tavrin::MainWindow&) { throw std::bad_alloc(); });
-    const int code = tavrin::run_program(tavrin::testing::kLocalSite, desktop, [](ProgramValue, const ProgramState&) {
-        std::printf("released\n");
-    });
+    const int code =
+        tavrin::run_program(tavrin::testing::kLocalSite, desktop,
+                            [](ProgramValue, const ProgramState&) { std::printf("released\n"); });
     std::printf("event loop ended with %d\n", code);
     return code;
 }
@@ -138,7 +139,8 @@ void ProgramTest::releaseInOrder() {
 void ProgramTest::releaseRightAfterStartUp() {
     ProgramState state = tavrin::build_program_state();
     std::vector<ProgramValue> released;
-    tavrin::release_program_state(state, [&](ProgramValue value, const ProgramState&) { released.push_back(value); });
+    tavrin::release_program_state(
+        state, [&](ProgramValue value, const ProgramState&) { released.push_back(value); });
     QCOMPARE(released, kReleaseOrder);
     QCOMPARE(state.course.lesson_pattern, nullptr);
 }
@@ -148,7 +150,8 @@ void ProgramTest::closingEndsWithZero_data() {
 
     QTest::newRow("close button") << QString();
     for (const char* name : {"超级列表框1", "编辑框1", "按钮_读取", "编辑框2", "按钮_解析1", "编辑框3"}) {
-        QTest::newRow(qPrintable(QStringLiteral("Esc in ") + QString::fromUtf8(name))) << QString::fromUtf8(name);
+        QTest::newRow(qPrintable(QStringLiteral("Esc in ") + QString::fromUtf8(name)))
+            << QString::fromUtf8(name);
     }
 }
 
@@ -159,7 +162,8 @@ void ProgramTest::closingEndsWithZero() {
     QString focusAtStartUp;
     QString urlAtStartUp;
     once_shown([&](tavrin::MainWindow& window) {
-        focusAtStartUp = QApplication::focusWidget() == nullptr ? QString() : QApplication::focusWidget()->objectName();
+        focusAtStartUp =
+            QApplication::focusWidget() == nullptr ? QString() : QApplication::focusWidget()->objectName();
         urlAtStartUp = window.findChild<QLineEdit*>(QStringLiteral("编辑框1"))->text();
         if (focused.isEmpty()) {
             window.close();
@@ -170,8 +174,9 @@ void ProgramTest::closingEndsWithZero() {
         QTest::keyClick(control, Qt::Key_Escape);
     });
     std::vector<ProgramValue> released;
-    const int code = tavrin::run_program(tavrin::testing::kLocalSite, desktop,
-                                         [&](ProgramValue value, const ProgramState&) { released.push_back(value); });
+    const int code =
+        tavrin::run_program(tavrin::testing::kLocalSite, desktop,
+                            [&](ProgramValue value, const ProgramState&) { released.push_back(value); });
 
     QCOMPARE(code, 0);
     QCOMPARE(released, kReleaseOrder);
@@ -191,7 +196,8 @@ void ProgramTest::fatalErrorEndsWithMinusOne() {
 
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 255);  // -1 as a process exit status
-    QVERIFY2(child.readAllStandardError().contains("fatal error shown: storage is exhausted"), "no error shown");
+    QVERIFY2(child.readAllStandardError().contains("fatal error shown: storage is exhausted"),
+             "no error shown");
     const QByteArray out = child.readAllStandardOutput();
     QVERIFY2(!out.contains("released"), out.constData());
     QVERIFY2(!out.contains("event loop ended"), out.constData());

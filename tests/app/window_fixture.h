@@ -19,7 +19,9 @@ class ShownWindow {
 public:
     ShownWindow() : window(std::make_unique<MainWindow>(kLocalSite, desktop)) {
         const auto count = [this](const std::string& name) {
-            return [this, name] { ++calls[name]; };
+            return [this, name] {
+                ++calls[name];
+            };
         };
         window->setHandlers(WindowHandlers{count("read"), count("add"), count("parse"), count("copy"),
                                            count("listRightClicked"), count("listDoubleClicked")});

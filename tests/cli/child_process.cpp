@@ -18,14 +18,17 @@ namespace {
 // Only guards against a child that never ends; no test depends on it.
 constexpr auto kRunawayLimit = std::chrono::minutes(2);
 
-[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + ": " + std::to_string(errno)); }
+[[noreturn]] void fail(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::to_string(errno));
+}
 
 struct Pipe {
     int read_end = -1;
     int write_end = -1;
     Pipe() {
         int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) fail("pipe");
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            fail("pipe");
         read_end = fds[0];
         write_end = fds[1];
     }
@@ -41,11 +44,13 @@ void close_fd(int& fd) {
 // A pseudo-terminal whose other side stands in for the child's standard error.
 void open_terminal(int& controller, int& terminal) {
     controller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0) fail("posix_openpt");
+    if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0)
+        fail("posix_openpt");
     // Opened here, before the child exists, so that the terminal side is open
     // for as long as the child lives and a read never sees it closed too early.
     terminal = open(ptsname(controller), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal < 0) fail("open pty");
+    if (terminal < 0)
+        fail("open pty");
 }
 
 }  // namespace
@@ -68,11 +73,13 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     const pid_t pid = fork();
-    if (pid < 0) fail("fork");
+    if (pid < 0)
+        fail("fork");
     if (pid == 0) {
         signal(SIGPIPE, SIG_DFL);  // an ignored signal would stay ignored across exec
         dup2(in.read_end, 0);
@@ -87,13 +94,15 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
 
     ChildResult result;
     std::size_t written = 0;
-    if (options.input.empty()) close_fd(in.write_end);
+    if (options.input.empty())
+        close_fd(in.write_end);
     const auto deadline = std::chrono::steady_clock::now() + kRunawayLimit;
     while (out.read_end >= 0 || err_read >= 0) {
         pollfd fds[3];
         nfds_t count = 0;
         const auto watch = [&](int fd, short events) {
-            if (fd >= 0) fds[count++] = pollfd{fd, events, 0};
+            if (fd >= 0)
+                fds[count++] = pollfd{fd, events, 0};
         };
         watch(out.read_end, POLLIN);
         watch(err_read, POLLIN);
@@ -103,15 +112,20 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
             break;
         }
         if (poll(fds, count, 1000) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             fail("poll");
         }
         for (nfds_t i = 0; i < count; ++i) {
-            if (fds[i].revents == 0) continue;
+            if (fds[i].revents == 0)
+                continue;
             if (fds[i].fd == in.write_end) {
-                const ssize_t n = write(in.write_end, options.input.data() + written, options.input.size() - written);
-                if (n > 0) written += static_cast<std::size_t>(n);
-                if (n < 0 || written == options.input.size()) close_fd(in.write_end);
+                const ssize_t n =
+                    write(in.write_end, options.input.data() + written, options.input.size() - written);
+                if (n > 0)
+                    written += static_cast<std::size_t>(n);
+                if (n < 0 || written == options.input.size())
+                    close_fd(in.write_end);
                 continue;
             }
             std::string& sink = fds[i].fd == out.read_end ? result.out : result.err;
@@ -131,7 +145,8 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) fail("waitpid");
+        if (errno != EINTR)
+            fail("waitpid");
     }
     result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
@@ -146,7 +161,8 @@ std::vector<std::string> lines_of(const std::string& text) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos)
+            end = text.size();
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }

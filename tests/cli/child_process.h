@@ -15,7 +15,7 @@ struct ChildOptions {
 struct ChildResult {
     int exit_status = -1;  // -1 when the child did not exit normally
     std::string out;
-    std::string err;       // as the terminal shows it, with the terminal's line ends, when on one
+    std::string err;  // as the terminal shows it, with the terminal's line ends, when on one
 };
 
 // `program` with `arguments` (argv[1]...). The environment is the test's own.

@@ -22,16 +22,19 @@ inline std::string lesson_entry(std::string_view number, std::string_view path, 
 }
 
 inline std::string course_page(std::string_view entries) {
-    return "<html><head><meta charset=\"utf-8\"><title>课程</title></head><body><ul>\n" + std::string(entries) +
-           "</ul></body></html>\n";
+    return "<html><head><meta charset=\"utf-8\"><title>课程</title></head><body><ul>\n" +
+           std::string(entries) + "</ul></body></html>\n";
 }
 
 // The address as a lesson page holds it: the resource prefix, then `file`.
-inline std::string resource_address(std::string_view file) { return kTavrinSite.resource_prefix + std::string(file); }
+inline std::string resource_address(std::string_view file) {
+    return kTavrinSite.resource_prefix + std::string(file);
+}
 
 // A lesson page whose video source is `address`.
 inline std::string lesson_page_response(std::string_view address) {
-    return http_response(200, "<html><body><video src=\"" + std::string(address) + "\" controls></video></body></html>");
+    return http_response(
+        200, "<html><body><video src=\"" + std::string(address) + "\" controls></video></body></html>");
 }
 
 }  // namespace tavrin::test

@@ -21,29 +21,29 @@ struct InputCase {
     std::vector<std::string> lines;  // UTF-8
 };
 
-void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InputCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LessonUrlsFromInput : public ::testing::TestWithParam<InputCase> {};
 
 TEST_P(LessonUrlsFromInput, SplitsLikeTheQueue) {
     std::vector<std::string> got;
-    for (const Text& line : lesson_urls_from_input(GetParam().input)) got.push_back(gb18030_to_utf8(line));
+    for (const Text& line : lesson_urls_from_input(GetParam().input))
+        got.push_back(gb18030_to_utf8(line));
     EXPECT_THAT(got, ElementsAreArray(GetParam().lines));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LessonUrlsFromInput,
     ::testing::Values(
-        InputCase{"Empty", "", {}},
-        InputCase{"OnlySpaces", "  \u3000 ", {}},
+        InputCase{"Empty", "", {}}, InputCase{"OnlySpaces", "  \u3000 ", {}},
         InputCase{"FinalLineFeedMakesNoLine", "a\nb\n", {"a", "b"}},
-        InputCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
-        InputCase{"MixedLineEnds", "a\r\nb\nc", {"a", "b", "c"}},
+        InputCase{"CrLf", "a\r\nb\r\n", {"a", "b"}}, InputCase{"MixedLineEnds", "a\r\nb\nc", {"a", "b", "c"}},
         InputCase{"InnerEmptyLinesStay", "a\n\nb\r\n\r\nc", {"a", "", "b", "", "c"}},
         InputCase{"EmptyLineBeforeTheFinalBreakStays", "a\n\n", {"a", ""}},
         InputCase{"OnlyTheEndsOfTheWholeInputAreTrimmed", "  a \n b\u3000\n  ", {"a ", " b\u3000"}},
-        InputCase{"ALoneCrStaysInItsLine", "a\rb\n", {"a\rb"}},
-        InputCase{"TabsStay", "\ta\t\n", {"\ta\t"}},
+        InputCase{"ALoneCrStaysInItsLine", "a\rb\n", {"a\rb"}}, InputCase{"TabsStay", "\ta\t\n", {"\ta\t"}},
         InputCase{"ChineseInAUrl", "http://h/课程/1\n", {"http://h/课程/1"}},
         InputCase{"InvalidUtf8BecomesAReplacement", "http://h/\xff\n", {"http://h/\uFFFD"}}),
     [](const ::testing::TestParamInfo<InputCase>& case_info) { return std::string(case_info.param.name); });

@@ -29,12 +29,12 @@ struct CellCase {
 
 const std::vector<CellCase> kTitleCases = {
     {"函数与极限", "函数与极限"},
-    {"导数\r\n的应用", "导数 的应用"},          // CR LF is one break
-    {"不定\r积分", "不定 积分"},                // a lone CR
-    {"定积分\n及其应用", "定积分 及其应用"},    // a lone LF
-    {"微分\r\n\r\n方程", "微分  方程"},         // two breaks, two spaces
-    {"向量\t代数", "向量 代数"},                // a tab would add a column
-    {"\n\r多元", "  多元"},                     // LF then CR: two breaks
+    {"导数\r\n的应用", "导数 的应用"},                                 // CR LF is one break
+    {"不定\r积分", "不定 积分"},                                       // a lone CR
+    {"定积分\n及其应用", "定积分 及其应用"},                           // a lone LF
+    {"微分\r\n\r\n方程", "微分  方程"},                                // two breaks, two spaces
+    {"向量\t代数", "向量 代数"},                                       // a tab would add a column
+    {"\n\r多元", "  多元"},                                            // LF then CR: two breaks
     {"<b>重积分</b> &amp; 曲线积分", "<b>重积分</b> &amp; 曲线积分"},  // markup and entities as written
 };
 
@@ -45,7 +45,8 @@ TEST(LessonsCli, PrintsEveryLessonOneALineInUtf8) {
     for (std::size_t i = 0; i < kTitleCases.size(); ++i) {
         const std::string path = "/lesson/" + std::to_string(900 + i);
         entries += lesson_entry("第" + std::to_string(i + 1) + "课", path, kTitleCases[i].on_page);
-        expected.push_back("第" + std::to_string(i + 1) + "课\t" + kTitleCases[i].printed + "\t" + kOrigin + path);
+        expected.push_back("第" + std::to_string(i + 1) + "课\t" + kTitleCases[i].printed + "\t" + kOrigin +
+                           path);
     }
     // A number over a line break, and an empty number.
     entries += lesson_entry("第\r\n9课", "/lesson/a", "标题");
@@ -76,9 +77,9 @@ TEST(LessonsCli, ReadsAnOlderPageServedInGbk) {
 
 struct FailureCase {
     const char* name;
-    Route route;               // how /course answers; unused for a closed port
-    bool closed_port;          // the URL names a port that refuses connections
-    std::size_t lines_printed; // lessons before the failure
+    Route route;                // how /course answers; unused for a closed port
+    bool closed_port;           // the URL names a port that refuses connections
+    std::size_t lines_printed;  // lessons before the failure
     const char* reason;
 };
 
@@ -97,7 +98,9 @@ Route cut_after_first_lesson() {
     return route;
 }
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LessonsCliFailure : public ::testing::TestWithParam<FailureCase> {};
 

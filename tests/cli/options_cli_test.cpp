@@ -25,7 +25,9 @@ struct UsageErrorCase {
     const char* message;
 };
 
-void PrintTo(const UsageErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UsageErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UsageError : public ::testing::TestWithParam<UsageErrorCase> {};
 
@@ -34,7 +36,8 @@ TEST_P(UsageError, ExitsWithStatusTwoAndSaysWhatIsWrongWithoutFetching) {
     server.set_response("/lesson/1", lesson_page_response(resource_address("1.mp4")));
     std::vector<std::string> arguments = GetParam().arguments;
     for (std::string& argument : arguments) {
-        if (argument == "{url}") argument = server.url("/lesson/1");
+        if (argument == "{url}")
+            argument = server.url("/lesson/1");
     }
 
     const ChildResult run = run_cli(arguments);
@@ -47,19 +50,21 @@ TEST_P(UsageError, ExitsWithStatusTwoAndSaysWhatIsWrongWithoutFetching) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageError,
-    ::testing::Values(UsageErrorCase{"UnknownOption", {"resolve", "--bogus", "{url}"}, "not expected: --bogus"},
-                      UsageErrorCase{"UnknownOptionBeforeTheCommand", {"--bogus", "resolve", "{url}"},
-                                     "not expected: --bogus"},
-                      UsageErrorCase{"UnknownOptionAlone", {"--bogus"}, "unknown option: --bogus"},
-                      UsageErrorCase{"UnknownCommand", {"frobnicate"}, "unknown command: frobnicate"},
-                      UsageErrorCase{"NoCommand", {}, "A subcommand is required"},
-                      UsageErrorCase{"NoJobs", {"resolve", "--jobs", "0", "{url}"}, "Value 0 not in range 1 to 16"},
-                      UsageErrorCase{"TooManyJobs", {"resolve", "--jobs", "17", "{url}"},
-                                     "Value 17 not in range 1 to 16"},
-                      UsageErrorCase{"JobsNotANumber", {"resolve", "-j", "many", "{url}"}, "many"},
-                      UsageErrorCase{"JobsWithoutValue", {"resolve", "{url}", "--jobs"}, "--jobs"},
-                      UsageErrorCase{"TwoCourseUrls", {"lessons", "{url}", "{url}"}, "not expected"}),
-    [](const ::testing::TestParamInfo<UsageErrorCase>& case_info) { return std::string(case_info.param.name); });
+    ::testing::Values(
+        UsageErrorCase{"UnknownOption", {"resolve", "--bogus", "{url}"}, "not expected: --bogus"},
+        UsageErrorCase{
+            "UnknownOptionBeforeTheCommand", {"--bogus", "resolve", "{url}"}, "not expected: --bogus"},
+        UsageErrorCase{"UnknownOptionAlone", {"--bogus"}, "unknown option: --bogus"},
+        UsageErrorCase{"UnknownCommand", {"frobnicate"}, "unknown command: frobnicate"},
+        UsageErrorCase{"NoCommand", {}, "A subcommand is required"},
+        UsageErrorCase{"NoJobs", {"resolve", "--jobs", "0", "{url}"}, "Value 0 not in range 1 to 16"},
+        UsageErrorCase{"TooManyJobs", {"resolve", "--jobs", "17", "{url}"}, "Value 17 not in range 1 to 16"},
+        UsageErrorCase{"JobsNotANumber", {"resolve", "-j", "many", "{url}"}, "many"},
+        UsageErrorCase{"JobsWithoutValue", {"resolve", "{url}", "--jobs"}, "--jobs"},
+        UsageErrorCase{"TwoCourseUrls", {"lessons", "{url}", "{url}"}, "not expected"}),
+    [](const ::testing::TestParamInfo<UsageErrorCase>& case_info) {
+        return std::string(case_info.param.name);
+    });
 
 TEST(CliOptions, AcceptsTheFirstAndLastNumberOfJobs) {
     LocalHttpServer server;
@@ -81,9 +86,11 @@ TEST(CliOptions, HelpDescribesTheCommandsAndTheLessonFormat) {
         EXPECT_THAT(run->err, IsEmpty());
     }
     EXPECT_THAT(main_help.out, AllOf(HasSubstr("lessons"), HasSubstr("resolve"), HasSubstr("cut -f3")));
-    EXPECT_THAT(lessons_help.out, AllOf(HasSubstr("separated by tabs"), HasSubstr("(CR LF, CR or LF) or a tab"),
-                                        HasSubstr(kTavrinSite.origin + "/lesson/897")));
-    EXPECT_THAT(resolve_help.out, AllOf(HasSubstr("--jobs"), HasSubstr("[1 - 16]=6"), HasSubstr("standard input")));
+    EXPECT_THAT(lessons_help.out,
+                AllOf(HasSubstr("separated by tabs"), HasSubstr("(CR LF, CR or LF) or a tab"),
+                      HasSubstr(kTavrinSite.origin + "/lesson/897")));
+    EXPECT_THAT(resolve_help.out,
+                AllOf(HasSubstr("--jobs"), HasSubstr("[1 - 16]=6"), HasSubstr("standard input")));
 }
 
 TEST(CliOptions, VersionIsTheProjectVersion) {

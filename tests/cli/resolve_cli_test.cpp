@@ -23,7 +23,9 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::UnorderedElementsAre;
 
-std::string address_of(int lesson) { return resource_address(std::to_string(lesson) + ".mp4"); }
+std::string address_of(int lesson) {
+    return resource_address(std::to_string(lesson) + ".mp4");
+}
 
 // Lesson pages /lesson/1 .. /lesson/count, each with its own address.
 void serve_lessons(LocalHttpServer& server, int count) {
@@ -34,7 +36,8 @@ void serve_lessons(LocalHttpServer& server, int count) {
 
 std::vector<std::string> requested_paths(const LocalHttpServer& server) {
     std::vector<std::string> paths;
-    for (const ReceivedRequest& request : server.requests()) paths.push_back(request.path());
+    for (const ReceivedRequest& request : server.requests())
+        paths.push_back(request.path());
     return paths;
 }
 
@@ -54,7 +57,9 @@ struct InputCase {
     std::string input;  // "{1}" and "{2}" stand for the URLs of lessons 1 and 2
 };
 
-void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InputCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ResolveCliInput : public ::testing::TestWithParam<InputCase> {};
 
@@ -114,14 +119,15 @@ TEST(ResolveCli, PrintsAnEmptyLineAndSaysWhyForEachLineWithoutAnAddress) {
     server.set_response("/lesson/plain", http_response(200, "<html>本课暂无视频</html>"));
     const tavrin::test::RefusingPort refusing;
     const std::string refused = refusing.url("/lesson/3");
-    const std::string input = server.url("/lesson/1") + "\n" + server.url("/lesson/plain") + "\n\n" + refused +
-                              "\n" + server.url("/lesson/2") + "\n";
+    const std::string input = server.url("/lesson/1") + "\n" + server.url("/lesson/plain") + "\n\n" +
+                              refused + "\n" + server.url("/lesson/2") + "\n";
 
     const ChildResult run = run_cli({"resolve"}, {input});
 
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_THAT(lines_of(run.out), ElementsAre(address_of(1), "", "", "", address_of(2)));
-    EXPECT_THAT(run.err, AllOf(HasSubstr("line 2: " + server.url("/lesson/plain") + ": no download address on the page"),
+    EXPECT_THAT(run.err, AllOf(HasSubstr("line 2: " + server.url("/lesson/plain") +
+                                         ": no download address on the page"),
                                HasSubstr("line 3: empty line, nothing fetched"),
                                HasSubstr("line 4: " + refused + ": connection refused"),
                                HasSubstr("3 of 5 lines gave no download address")));
@@ -133,20 +139,23 @@ TEST(ResolveCli, RefusesLinesThatAreNotHttpOrHttpsWithoutSendingAnything) {
     LocalHttpServer server;
     serve_lessons(server, 1);
     const std::string port = std::to_string(server.port());
-    const std::vector<std::string> refused = {"127.0.0.1:" + port + "/lesson/1", "localhost:" + port + "/lesson/1",
-                                              "file:///etc/hostname", "ftp://127.0.0.1:" + port + "/lesson/1"};
+    const std::vector<std::string> refused = {"127.0.0.1:" + port + "/lesson/1",
+                                              "localhost:" + port + "/lesson/1", "file:///etc/hostname",
+                                              "ftp://127.0.0.1:" + port + "/lesson/1"};
     std::string input = server.url("/lesson/1") + "\n";
-    for (const std::string& line : refused) input += line + "\n";
+    for (const std::string& line : refused)
+        input += line + "\n";
 
     const ChildResult run = run_cli({"resolve"}, {input});
 
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_THAT(lines_of(run.out), ElementsAre(address_of(1), "", "", "", ""));
     EXPECT_THAT(requested_paths(server), ElementsAre("/lesson/1"));
-    EXPECT_THAT(run.err, AllOf(HasSubstr("line 2: " + refused[0] + ": not a URL"),
-                               HasSubstr("line 3: " + refused[1] + ": not a URL"),
-                               HasSubstr("line 4: " + refused[2] + ": not an http or https URL, nothing fetched"),
-                               HasSubstr("line 5: " + refused[3] + ": not an http or https URL, nothing fetched")));
+    EXPECT_THAT(run.err,
+                AllOf(HasSubstr("line 2: " + refused[0] + ": not a URL"),
+                      HasSubstr("line 3: " + refused[1] + ": not a URL"),
+                      HasSubstr("line 4: " + refused[2] + ": not an http or https URL, nothing fetched"),
+                      HasSubstr("line 5: " + refused[3] + ": not an http or https URL, nothing fetched")));
 }
 
 TEST(ResolveCli, PrintsAddressesAsThePageWroteThemOneALine) {
@@ -155,8 +164,9 @@ TEST(ResolveCli, PrintsAddressesAsThePageWroteThemOneALine) {
     server.set_response("/lesson/zh", lesson_page_response(chinese));
     // Between single quotes the address runs on to the next double quote,
     // over a line break.
-    server.set_response("/lesson/quote",
-                        http_response(200, "<a href='" + resource_address("2.mp4'>下载</a>\r\n<p class=") + "\"x\">"));
+    server.set_response(
+        "/lesson/quote",
+        http_response(200, "<a href='" + resource_address("2.mp4'>下载</a>\r\n<p class=") + "\"x\">"));
     server.set_response("/lesson/1", lesson_page_response(address_of(1)));
 
     const ChildResult run =

@@ -14,8 +14,8 @@
 #include <chrono>
 #include <thread>
 
-#include "support/progress_dialog_watch.h"
 #include "gui/background_run.h"
+#include "support/progress_dialog_watch.h"
 
 using tavrin::BackgroundRun;
 using tavrin::RunControl;

@@ -5,6 +5,8 @@
 
 namespace tavrin::testing {
 
-inline Text gb(std::string_view utf8) { return utf8_to_gb18030(utf8); }
+inline Text gb(std::string_view utf8) {
+    return utf8_to_gb18030(utf8);
+}
 
 }  // namespace tavrin::testing

@@ -9,9 +9,9 @@
 
 #include <vector>
 
+#include "gb18030.h"
 #include "gui/lesson_list.h"
 #include "gui/services.h"
-#include "gb18030.h"
 
 Q_DECLARE_METATYPE(tavrin::Text)
 Q_DECLARE_METATYPE(std::vector<int>)
@@ -30,7 +30,8 @@ public:
         for (int row = 0; row < rows; ++row) {
             tavrin::list_insert_row(&list, -1, "r" + std::to_string(row) + "c0");
             for (int column = 1; column < 3; ++column) {
-                tavrin::list_set_cell_text(&list, row, column, "r" + std::to_string(row) + "c" + std::to_string(column));
+                tavrin::list_set_cell_text(&list, row, column,
+                                           "r" + std::to_string(row) + "c" + std::to_string(column));
             }
         }
         list.show();
@@ -132,13 +133,14 @@ void LessonListTest::insertRow_data() {
     QTest::addColumn<QString>("order");
 
     // Row i is inserted holding the letter a + i in column 0.
-    QTest::newRow("appending with the next row number") << std::vector<int>{0, 1, 2} << std::vector<int>{0, 1, 2}
-                                                         << QStringLiteral("abc");
-    QTest::newRow("negative appends") << std::vector<int>{-1, -1, -5} << std::vector<int>{0, 1, 2} << QStringLiteral("abc");
-    QTest::newRow("past the end appends") << std::vector<int>{7, 100, 3} << std::vector<int>{0, 1, 2}
-                                          << QStringLiteral("abc");
-    QTest::newRow("inserting in front and between") << std::vector<int>{0, 0, 1} << std::vector<int>{0, 0, 1}
-                                                    << QStringLiteral("bca");
+    QTest::newRow("appending with the next row number")
+        << std::vector<int>{0, 1, 2} << std::vector<int>{0, 1, 2} << QStringLiteral("abc");
+    QTest::newRow("negative appends")
+        << std::vector<int>{-1, -1, -5} << std::vector<int>{0, 1, 2} << QStringLiteral("abc");
+    QTest::newRow("past the end appends")
+        << std::vector<int>{7, 100, 3} << std::vector<int>{0, 1, 2} << QStringLiteral("abc");
+    QTest::newRow("inserting in front and between")
+        << std::vector<int>{0, 0, 1} << std::vector<int>{0, 0, 1} << QStringLiteral("bca");
 }
 
 void LessonListTest::insertRow() {
@@ -171,8 +173,12 @@ void LessonListTest::cellsKeepTheirBytes_data() {
     const QString longLink = QStringLiteral("http://www.tavrin.com/lesson/") + QString(571, QLatin1Char('x'));
     QTest::newRow("a link of 600 bytes") << Text(longLink.toStdString()) << longLink;
     QTest::newRow("Chinese title") << gb("第一课：入门") << QStringLiteral("第一课：入门");
-    QTest::newRow("600 bytes of Chinese") << gb(QString(300, QChar(0x8BFE)).toStdString()) << QString(300, QChar(0x8BFE));
-    QTest::newRow("bytes that are not GB18030") << Text("a\xFF" "b") << QStringLiteral("a\uFFFDb");
+    QTest::newRow("600 bytes of Chinese")
+        << gb(QString(300, QChar(0x8BFE)).toStdString()) << QString(300, QChar(0x8BFE));
+    QTest::newRow("bytes that are not GB18030") << Text(
+                                                       "a\xFF"
+                                                       "b")
+                                                << QStringLiteral("a\uFFFDb");
     QTest::newRow("a title over a line break") << Text("one\r\ntwo") << QStringLiteral("one\r\ntwo");
     QTest::newRow("empty") << Text() << QString();
 }
@@ -198,7 +204,8 @@ void LessonListTest::absentCellsChangeNothing() {
     tavrin::list_set_cell_text(&list, 0, 2, "link");
     QSignalSpy changed(list.model(), &QAbstractItemModel::dataChanged);
 
-    for (const auto& [row, column] : std::vector<std::pair<int, int>>{{-1, 0}, {1, 0}, {100, 2}, {0, 3}, {0, -1}}) {
+    for (const auto& [row, column] :
+         std::vector<std::pair<int, int>>{{-1, 0}, {1, 0}, {100, 2}, {0, 3}, {0, -1}}) {
         tavrin::list_set_cell_text(&list, row, column, "changed");
         QCOMPARE(tavrin::list_get_cell_text(&list, row, column), Text());
     }
@@ -241,7 +248,8 @@ void LessonListTest::rightClickSelection_data() {
 
     QTest::newRow("unselected row, none selected") << std::vector<int>{} << 3 << std::vector<int>{3};
     QTest::newRow("unselected row, others selected") << std::vector<int>{1, 3, 5} << 4 << std::vector<int>{4};
-    QTest::newRow("one of several selected rows") << std::vector<int>{1, 3, 5} << 3 << std::vector<int>{1, 3, 5};
+    QTest::newRow("one of several selected rows")
+        << std::vector<int>{1, 3, 5} << 3 << std::vector<int>{1, 3, 5};
     QTest::newRow("the one selected row") << std::vector<int>{2} << 2 << std::vector<int>{2};
     QTest::newRow("empty space") << std::vector<int>{2, 4} << -1 << std::vector<int>{};
 }
@@ -261,7 +269,8 @@ void LessonListTest::rightClickSelection() {
     connect(&list, &LessonList::rightClicked, &list,
             [&] { seenByHandler.push_back(tavrin::list_selected_rows(&list)); });
 
-    const QPoint at = pressedRow >= 0 ? filled.rowCentre(pressedRow) : QPoint(20, list.viewport()->height() - 5);
+    const QPoint at =
+        pressedRow >= 0 ? filled.rowCentre(pressedRow) : QPoint(20, list.viewport()->height() - 5);
     QVERIFY(pressedRow >= 0 || !list.indexAt(at).isValid());
     QTest::mousePress(list.viewport(), Qt::RightButton, {}, at);
     QVERIFY(seenByHandler.empty());

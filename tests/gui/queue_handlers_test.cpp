@@ -13,7 +13,9 @@ using tavrin::testing::HandlerForm;
 
 namespace {
 
-Text link_of(int row) { return "http://www.tavrin.com/lesson/" + std::to_string(900 + row); }
+Text link_of(int row) {
+    return "http://www.tavrin.com/lesson/" + std::to_string(900 + row);
+}
 
 void fill_rows(HandlerForm& form, int count) {
     std::vector<std::array<Text, 3>> rows;

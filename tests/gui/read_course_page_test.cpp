@@ -74,8 +74,10 @@ private slots:
 
     void literalLessonGivesOneRowAndNoMessage() {
         LocalHttpServer server;
-        server.set_response("/lesson/897", http_response(200, "<span class=\"kc_ls\">12</span><a target=\"_blank\" "
-                                                              "href=\"/lesson/900\" class=\"f_l thumbnail\">Intro<span>"));
+        server.set_response("/lesson/897",
+                            http_response(200,
+                                          "<span class=\"kc_ls\">12</span><a target=\"_blank\" "
+                                          "href=\"/lesson/900\" class=\"f_l thumbnail\">Intro<span>"));
         HandlerForm form;
         CourseListingState state;
         const Site site{server.origin(), kPrefix};
@@ -92,10 +94,11 @@ private slots:
 
     void chineseCoursePageShowsItsTitlesInTheList() {
         LocalHttpServer server;
-        const std::string page = "<html><head><meta charset=\"utf-8\"><title>课程</title></head><body><ul>\n" +
-                                 lesson_entry("第1课", "/lesson/1001", "入门：环境与工具") +
-                                 lesson_entry("第2课", "/lesson/1002", "变量 &amp; 类型") +
-                                 lesson_entry("第3课", "/lesson/1003", "函数\r\n与作用域") + "</ul></body></html>";
+        const std::string page =
+            "<html><head><meta charset=\"utf-8\"><title>课程</title></head><body><ul>\n" +
+            lesson_entry("第1课", "/lesson/1001", "入门：环境与工具") +
+            lesson_entry("第2课", "/lesson/1002", "变量 &amp; 类型") +
+            lesson_entry("第3课", "/lesson/1003", "函数\r\n与作用域") + "</ul></body></html>";
         server.set_response("/course/5", http_response(200, page));
         HandlerForm form;
         CourseListingState state;
@@ -114,7 +117,7 @@ private slots:
     void twoReadsListEveryLessonTwiceInPageOrder() {
         LocalHttpServer server;
         server.set_response("/c", http_response(200, lesson_entry("1", "/lesson/1", "a") +
-                                                          lesson_entry("2", "/lesson/2", "b")));
+                                                         lesson_entry("2", "/lesson/2", "b")));
         HandlerForm form;
         CourseListingState state;
         form.setCourseUrl(server.url("/c"));
@@ -148,13 +151,27 @@ private slots:
         QTest::addColumn<QString>("target");  // empty: a URL made by the row itself
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("refused") << "" << "refused" << "无法读取课程页面：服务器拒绝连接!  ";
-        QTest::newRow("spaces") << "" << "   " << "无法读取课程页面：没有网址!  ";
-        QTest::newRow("no scheme") << "" << "127.0.0.1/course" << "无法读取课程页面：不是有效的网址!  ";
-        QTest::newRow("ftp") << "" << "ftp://127.0.0.1/course" << "无法读取课程页面：不是 http 或 https 网址!  ";
-        QTest::newRow("invalid") << "/invalid" << "" << "课程页面不是 UTF-8 或 GBK 编码的网页，无法读取!  ";
-        QTest::newRow("no lessons") << "/plain" << "" << "课程页面中没有找到课程!  ";
-        QTest::newRow("empty") << "/empty" << "" << "课程页面是空的，没有找到课程!  ";
+        QTest::newRow("refused") << ""
+                                 << "refused"
+                                 << "无法读取课程页面：服务器拒绝连接!  ";
+        QTest::newRow("spaces") << ""
+                                << "   "
+                                << "无法读取课程页面：没有网址!  ";
+        QTest::newRow("no scheme") << ""
+                                   << "127.0.0.1/course"
+                                   << "无法读取课程页面：不是有效的网址!  ";
+        QTest::newRow("ftp") << ""
+                             << "ftp://127.0.0.1/course"
+                             << "无法读取课程页面：不是 http 或 https 网址!  ";
+        QTest::newRow("invalid") << "/invalid"
+                                 << ""
+                                 << "课程页面不是 UTF-8 或 GBK 编码的网页，无法读取!  ";
+        QTest::newRow("no lessons") << "/plain"
+                                    << ""
+                                    << "课程页面中没有找到课程!  ";
+        QTest::newRow("empty") << "/empty"
+                               << ""
+                               << "课程页面是空的，没有找到课程!  ";
     }
 
     void readsThatAddNoRowSayWhy() {
@@ -195,7 +212,8 @@ private slots:
 
         QCOMPARE(form.lessonList->model()->rowCount(), 0);
         QCOMPARE(form.desktop.messages.size(), size_t{1});
-        QCOMPARE(form.desktop.messages[0].text, QStringLiteral("无法读取课程页面：服务器的安全证书被拒绝!  "));
+        QCOMPARE(form.desktop.messages[0].text,
+                 QStringLiteral("无法读取课程页面：服务器的安全证书被拒绝!  "));
     }
 
     void slowFetchShowsTheDialogWhileTheWindowRepaints() {

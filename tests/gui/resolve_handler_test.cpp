@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/desktop.h"
 #include "gui/export_handler.h"
 #include "gui/resolve_handler.h"
 #include "support/handler_form.h"
@@ -19,7 +20,6 @@
 #include "support/real_clipboard_desktop.h"
 #include "support/refusing_port.h"
 #include "text/display_encoding.h"
-#include "gui/desktop.h"
 
 using namespace tavrin;
 using tavrin::test::http_response;
@@ -33,7 +33,9 @@ namespace {
 
 const std::string kPrefix = "http://res.tavrin.com/resources/";
 
-std::string address(int n) { return kPrefix + "v" + std::to_string(n) + ".mp4"; }
+std::string address(int n) {
+    return kPrefix + "v" + std::to_string(n) + ".mp4";
+}
 
 Route lesson_route(int n, std::chrono::milliseconds delay = {}, std::string gate = {}) {
     Route route;
@@ -55,7 +57,6 @@ struct Served {
 };
 
 const QString kDone = QStringLiteral("解析完毕!  ");
-
 
 }  // namespace
 
@@ -127,7 +128,8 @@ private slots:
         resolve_queued_lessons(form.context, served.site);
 
         QCOMPARE(form.desktop.messages.size(), size_t{1});
-        QCOMPARE(form.desktop.messages[0].text, QStringLiteral("请在上面的超级列表框中右击需要分析的列表!  "));
+        QCOMPARE(form.desktop.messages[0].text,
+                 QStringLiteral("请在上面的超级列表框中右击需要分析的列表!  "));
         QCOMPARE(form.desktop.messages[0].caption, QString());
         QCOMPARE(form.results(), Text("earlier\r\n\r\n"));
     }
@@ -148,14 +150,16 @@ private slots:
         const tavrin::test::RefusingPort refusing;
         const std::string refused = refusing.url("/lesson/9");
         HandlerForm form;
-        form.setQueue(served.lesson(1) + "\r\n" + served.server.url("/lesson/plain") + "\r\n" + refused + "\r\n" +
-                      "file:///etc/passwd\r\n");
+        form.setQueue(served.lesson(1) + "\r\n" + served.server.url("/lesson/plain") + "\r\n" + refused +
+                      "\r\n" + "file:///etc/passwd\r\n");
         resolve_queued_lessons(form.context, served.site);
 
-        const QString expected = kDone + QStringLiteral("\r\n其中 3 条未找到下载地址。") +
-                                 QStringLiteral("\r\n%1：页面中没有下载地址").arg(QString::fromStdString(served.server.url("/lesson/plain"))) +
-                                 QStringLiteral("\r\n%1：无法读取页面：服务器拒绝连接").arg(QString::fromStdString(refused)) +
-                                 QStringLiteral("\r\nfile:///etc/passwd：无法读取页面：不是 http 或 https 网址");
+        const QString expected =
+            kDone + QStringLiteral("\r\n其中 3 条未找到下载地址。") +
+            QStringLiteral("\r\n%1：页面中没有下载地址")
+                .arg(QString::fromStdString(served.server.url("/lesson/plain"))) +
+            QStringLiteral("\r\n%1：无法读取页面：服务器拒绝连接").arg(QString::fromStdString(refused)) +
+            QStringLiteral("\r\nfile:///etc/passwd：无法读取页面：不是 http 或 https 网址");
         QCOMPARE(form.desktop.messages.back().text, expected);
         QCOMPARE(form.results(), address(1) + "\r\n\r\n" + "\r\n\r\n\r\n\r\n\r\n\r\n");
     }
@@ -178,12 +182,13 @@ private slots:
 
     void aNonAsciiAddressReadsRightInTheBoxAndOnTheClipboard() {
         Served served;
-        served.server.set_response("/lesson/zh",
-                                   http_response(200, "<a href=\"" + kPrefix + "第一课.mp4\">"));  // UTF-8 page
+        served.server.set_response(
+            "/lesson/zh", http_response(200, "<a href=\"" + kPrefix + "第一课.mp4\">"));  // UTF-8 page
         HandlerForm form;
         form.setQueue(served.server.url("/lesson/zh") + "\r\n");
         resolve_queued_lessons(form.context, served.site);
-        QCOMPARE(form.resultEdit->toPlainText(), QString::fromStdString(kPrefix) + QStringLiteral("第一课.mp4\n\n"));
+        QCOMPARE(form.resultEdit->toPlainText(),
+                 QString::fromStdString(kPrefix) + QStringLiteral("第一课.mp4\n\n"));
 
         RealClipboardDesktop desktop;
         HandlerContext withClipboard{form.context.controls, desktop};
@@ -220,7 +225,8 @@ private slots:
         QCOMPARE(progressMaximum, 12);
         QVERIFY2(label.startsWith(QStringLiteral("已解析 2 / 12 条\n正在读取：")), qPrintable(label));
         QCOMPARE(form.results(), address(0) + "\r\n\r\n" + address(1) + "\r\n\r\n");
-        QCOMPARE(form.desktop.messages.back().text, QStringLiteral("解析已取消!  \r\n已解析 2 条，共 12 条。"));
+        QCOMPARE(form.desktop.messages.back().text,
+                 QStringLiteral("解析已取消!  \r\n已解析 2 条，共 12 条。"));
         QCOMPARE(served.server.request_count(), requestsAtEnd);  // nothing more is fetched
         QVERIFY(requestsAtEnd <= 2 + 6);
     }

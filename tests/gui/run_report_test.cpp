@@ -16,7 +16,9 @@ LineResolution found() {
     return r;
 }
 
-LineResolution no_address() { return LineResolution{}; }
+LineResolution no_address() {
+    return LineResolution{};
+}
 
 LineResolution refused() {
     LineResolution r;
@@ -25,7 +27,9 @@ LineResolution refused() {
     return r;
 }
 
-std::string shown(const RunReport& report) { return gb18030_to_utf8(report.message()); }
+std::string shown(const RunReport& report) {
+    return gb18030_to_utf8(report.message());
+}
 
 TEST(RunReport, EveryLineFoundSaysDoneAlone) {
     RunReport report(2);
@@ -65,7 +69,8 @@ TEST(RunReport, CancelledRunSaysHowManyLinesWereResolved) {
     report.add("http://a/2", no_address());
     report.mark_cancelled();
     EXPECT_EQ(shown(report),
-              "解析已取消!  \r\n已解析 2 条，共 5 条。\r\n其中 1 条未找到下载地址。\r\nhttp://a/2：页面中没有下载地址");
+              "解析已取消!  \r\n已解析 2 条，共 5 条。\r\n其中 1 "
+              "条未找到下载地址。\r\nhttp://a/2：页面中没有下载地址");
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 
 #include <optional>
 
-#include "support/recording_desktop.h"
-#include "gui/services.h"
 #include "gb18030.h"
+#include "gui/services.h"
+#include "support/recording_desktop.h"
 
 Q_DECLARE_METATYPE(tavrin::Text)
 Q_DECLARE_METATYPE(std::optional<tavrin::Text>)
@@ -89,17 +89,19 @@ void ServicesTest::showMessageCaptions_data() {
     QTest::addColumn<QString>("shownCaption");
 
     QTest::newRow("no caption gives the default")
-        << gb("请输入视频页面所在的地址!  ") << std::optional<Text>() << QStringLiteral("请输入视频页面所在的地址!  ")
-        << QStringLiteral("信息：");
+        << gb("请输入视频页面所在的地址!  ") << std::optional<Text>()
+        << QStringLiteral("请输入视频页面所在的地址!  ") << QStringLiteral("信息：");
     QTest::newRow("the empty caption gives an empty title")
         << gb("请在上面的超级列表框中右击需要分析的列表!  ") << std::optional<Text>(Text())
         << QStringLiteral("请在上面的超级列表框中右击需要分析的列表!  ") << QString();
     QTest::newRow("a given caption is used as it is")
-        << gb("解析完毕!  ") << std::optional<Text>(gb("提示")) << QStringLiteral("解析完毕!  ") << QStringLiteral("提示");
+        << gb("解析完毕!  ") << std::optional<Text>(gb("提示")) << QStringLiteral("解析完毕!  ")
+        << QStringLiteral("提示");
     QTest::newRow("the empty text gives an empty body")
         << Text() << std::optional<Text>() << QString() << QStringLiteral("信息：");
     QTest::newRow("bytes that are not GB18030 still show the rest")
-        << Text("ok \xFF end") << std::optional<Text>() << QStringLiteral("ok \uFFFD end") << QStringLiteral("信息：");
+        << Text("ok \xFF end") << std::optional<Text>() << QStringLiteral("ok \uFFFD end")
+        << QStringLiteral("信息：");
 }
 
 void ServicesTest::showMessageCaptions() {
@@ -156,7 +158,8 @@ void ServicesTest::realMessageBox() {
 void ServicesTest::clipboardRoundTrip_data() {
     QTest::addColumn<Text>("text");
 
-    QTest::newRow("Chinese and a link") << gb("第1课 入门\r\nhttp://res.tavrin.com/resources/课程/1.mp4\r\n\r\n");
+    QTest::newRow("Chinese and a link")
+        << gb("第1课 入门\r\nhttp://res.tavrin.com/resources/课程/1.mp4\r\n\r\n");
     QTest::newRow("the empty text") << Text();
     QTest::newRow("four-byte GB18030") << gb("𠀀 and € and ·");
 }
@@ -180,8 +183,8 @@ void ServicesTest::openUrlGoesThroughTheDesktop() {
     tavrin::open_url(desktop, "http://127.0.0.1:8080/lesson");
     tavrin::open_url(desktop, gb("http://www.tavrin.com/课程?名=值"));
 
-    QCOMPARE(desktop.openedUrls,
-             QStringList({QStringLiteral("http://127.0.0.1:8080/lesson"), QStringLiteral("http://www.tavrin.com/课程?名=值")}));
+    QCOMPARE(desktop.openedUrls, QStringList({QStringLiteral("http://127.0.0.1:8080/lesson"),
+                                              QStringLiteral("http://www.tavrin.com/课程?名=值")}));
     QVERIFY(desktop.messages.empty());
 }
 
@@ -192,7 +195,8 @@ void ServicesTest::controlTextRoundTrip_data() {
     QTest::addColumn<int>("lines");
 
     const Text longChinese = gb(QString(300, QChar(0x8BFE)).toStdString());  // 600 bytes of 课
-    QTest::newRow("line edit, Chinese") << false << gb("http://www.tavrin.com/课程") << gb("http://www.tavrin.com/课程") << 1;
+    QTest::newRow("line edit, Chinese")
+        << false << gb("http://www.tavrin.com/课程") << gb("http://www.tavrin.com/课程") << 1;
     QTest::newRow("line edit, empty") << false << Text() << Text() << 1;
     QTest::newRow("line edit, 600 bytes") << false << longChinese << longChinese << 1;
     QTest::newRow("box, two lines") << true << Text("a\r\nb") << Text("a\r\nb") << 2;
@@ -200,7 +204,8 @@ void ServicesTest::controlTextRoundTrip_data() {
     QTest::newRow("box, empty lines") << true << Text("\r\n\r\n") << Text("\r\n\r\n") << 3;
     QTest::newRow("box, empty") << true << Text() << Text() << 1;
     QTest::newRow("box, Chinese lines") << true << gb("第一行\r\n第二行") << gb("第一行\r\n第二行") << 2;
-    QTest::newRow("box, lone line feeds are line ends") << true << Text("a\nb\rc") << Text("a\r\nb\r\nc") << 3;
+    QTest::newRow("box, lone line feeds are line ends")
+        << true << Text("a\nb\rc") << Text("a\r\nb\r\nc") << 3;
     QTest::newRow("box, no-break space kept") << true << gb("a\u00A0b") << gb("a\u00A0b") << 1;
 }
 
@@ -246,8 +251,7 @@ void ServicesTest::appendEditText_data() {
     QTest::newRow("empty box") << Text() << 0 << 0 << Text("http://www.tavrin.com/lesson/900\r\n");
     QTest::newRow("selection in the middle")
         << Text("http://a/1\r\nhttp://b/2\r\n") << 3 << 14 << Text("http://c/3\r\n");
-    QTest::newRow("caret at the start, no line end before")
-        << gb("课程一") << 0 << 0 << gb("课程二\r\n");
+    QTest::newRow("caret at the start, no line end before") << gb("课程一") << 0 << 0 << gb("课程二\r\n");
     QTest::newRow("an empty line") << Text("x\r\n") << 1 << 1 << Text("\r\n");
 }
 

@@ -59,7 +59,9 @@ struct PageCase {
     std::vector<Row> expected;
 };
 
-void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LessonRowsTable : public ::testing::TestWithParam<PageCase> {};
 
@@ -68,39 +70,55 @@ TEST_P(LessonRowsTable, RowsHoldTheGroupsAsThePageHasThem) {
     CourseListingState state;
     const CoursePageRead read = load_course_page(state, c.page);
     EXPECT_EQ(rows_of(state), c.expected);
-    EXPECT_EQ(read.outcome, c.expected.empty() ? CoursePageOutcome::no_lessons : CoursePageOutcome::lessons_found);
+    EXPECT_EQ(read.outcome,
+              c.expected.empty() ? CoursePageOutcome::no_lessons : CoursePageOutcome::lessons_found);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, LessonRowsTable,
     ::testing::Values(
-        PageCase{"two_lessons_in_page_order",
-                 "<ul>\n<li>" + entry("1", "/lesson/7", "One") + "3:10</span></li>\n<li>" +
-                     entry("2", "/lesson/8", "Two") + "4:20</span></li>\n</ul>",
-                 {{"1", "One", "http://lessons.test/lesson/7"}, {"2", "Two", "http://lessons.test/lesson/8"}}},
-        PageCase{"title_across_cr_lf", entry("3", "/lesson/9", "Part\r\n  two"),
+        PageCase{
+            "two_lessons_in_page_order",
+            "<ul>\n<li>" + entry("1", "/lesson/7", "One") + "3:10</span></li>\n<li>" +
+                entry("2", "/lesson/8", "Two") + "4:20</span></li>\n</ul>",
+            {{"1", "One", "http://lessons.test/lesson/7"}, {"2", "Two", "http://lessons.test/lesson/8"}}},
+        PageCase{"title_across_cr_lf",
+                 entry("3", "/lesson/9", "Part\r\n  two"),
                  {{"3", "Part\r\n  two", "http://lessons.test/lesson/9"}}},
-        PageCase{"empty_number_span", entry("", "/lesson/10", "T"), {{"", "T", "http://lessons.test/lesson/10"}}},
+        PageCase{
+            "empty_number_span", entry("", "/lesson/10", "T"), {{"", "T", "http://lessons.test/lesson/10"}}},
         PageCase{"title_keeps_markup_and_entities",
                  entry("4", "/lesson/11", "<b>A&amp;B</b>&nbsp;<i>x</i>") + "</span>",
                  {{"4", "<b>A&amp;B</b>&nbsp;<i>x</i>", "http://lessons.test/lesson/11"}}},
-        PageCase{"title_ends_at_first_plain_span", entry("5", "/lesson/12", "T<span class=\"x\">u</span>v") + "w<span>",
+        PageCase{"title_ends_at_first_plain_span",
+                 entry("5", "/lesson/12", "T<span class=\"x\">u</span>v") + "w<span>",
                  {{"5", "T<span class=\"x\">u</span>v", "http://lessons.test/lesson/12"}}},
         // A number span without its link runs on to the next complete entry:
         // one row whose first column holds everything in between.
         PageCase{"unlinked_number_span_merges",
-                 R"(<span class="kc_ls">1</span><a href="/gone">x</a>)" "\r\n" + entry("2", "/lesson/13", "T"),
-                 {{R"(1</span><a href="/gone">x</a>)" "\r\n" R"(<span class="kc_ls">2)", "T",
-                   "http://lessons.test/lesson/13"}}},
-        PageCase{"path_with_query", entry("6", "/lesson/14?from=list", "T"),
+                 R"(<span class="kc_ls">1</span><a href="/gone">x</a>)"
+                 "\r\n" +
+                     entry("2", "/lesson/13", "T"),
+                 {{R"(1</span><a href="/gone">x</a>)"
+                   "\r\n"
+                   R"(<span class="kc_ls">2)",
+                   "T", "http://lessons.test/lesson/13"}}},
+        PageCase{"path_with_query",
+                 entry("6", "/lesson/14?from=list", "T"),
                  {{"6", "T", "http://lessons.test/lesson/14?from=list"}}},
-        PageCase{"chinese_title_in_gb18030", entry("\xE7\xAC\xAC" "1", "/lesson/15", "\xE4\xB8\xAD\xE6\x96\x87"),
-                 {{"\xB5\xDA" "1", "\xD6\xD0\xCE\xC4", "http://lessons.test/lesson/15"}}},
+        PageCase{"chinese_title_in_gb18030",
+                 entry("\xE7\xAC\xAC"
+                       "1",
+                       "/lesson/15", "\xE4\xB8\xAD\xE6\x96\x87"),
+                 {{"\xB5\xDA"
+                   "1",
+                   "\xD6\xD0\xCE\xC4", "http://lessons.test/lesson/15"}}},
         PageCase{"text_ends_at_zero_byte",
                  entry("7", "/lesson/16", "T") + std::string(1, '\0') + entry("8", "/lesson/17", "U"),
                  {{"7", "T", "http://lessons.test/lesson/16"}}},
         PageCase{"link_of_another_class",
-                 R"(<span class="kc_ls">1</span><a target="_blank" href="/lesson/2" class="other">T<span>)", {}},
+                 R"(<span class="kc_ls">1</span><a target="_blank" href="/lesson/2" class="other">T<span>)",
+                 {}},
         PageCase{"no_lessons", "<html><body>\xE4\xB8\xAD</body></html>", {}}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
@@ -118,19 +136,24 @@ TEST(LoadCoursePage, KeepsThePageInItsThreeForms) {
 
 TEST(LoadCoursePage, GbkPageIsReadAsItStands) {
     CourseListingState state;
-    const std::string page = "<p>\xD6\xD0\xCE\xC4</p>" + entry("\xB5\xDA" "1", "/lesson/5", "\xD6\xD0");
+    const std::string page = "<p>\xD6\xD0\xCE\xC4</p>" + entry(
+                                                             "\xB5\xDA"
+                                                             "1",
+                                                             "/lesson/5", "\xD6\xD0");
     const CoursePageRead read = load_course_page(state, page);
     EXPECT_EQ(read.outcome, CoursePageOutcome::lessons_found);
     EXPECT_TRUE(read.read_as_gb18030);
     EXPECT_EQ(state.course_page_gb, page);
     EXPECT_EQ(state.course_page_text, page);
-    EXPECT_EQ(rows_of(state), (std::vector<Row>{{"\xB5\xDA" "1", "\xD6\xD0", "http://lessons.test/lesson/5"}}));
+    EXPECT_EQ(rows_of(state), (std::vector<Row>{{"\xB5\xDA"
+                                                 "1",
+                                                 "\xD6\xD0", "http://lessons.test/lesson/5"}}));
 }
 
 TEST(LoadCoursePage, PageNeitherUtf8NorGb18030KeepsItsBytesOnly) {
-    for (const std::string& page : {"\xFF" + entry("1", "/lesson/1", "T"),
-                                    entry("1", "/lesson/1", "\xD6\xD0") + "\xFF",
-                                    entry("1", "/lesson/1", "T") + "\xE4"}) {
+    for (const std::string& page :
+         {"\xFF" + entry("1", "/lesson/1", "T"), entry("1", "/lesson/1", "\xD6\xD0") + "\xFF",
+          entry("1", "/lesson/1", "T") + "\xE4"}) {
         CourseListingState state;
         load_course_page(state, entry("9", "/lesson/9", "old"));
         const CoursePageRead read = load_course_page(state, page);
@@ -213,7 +236,9 @@ const std::string kForeignLink = R"(</span><a target="_blank" href="/lesson/8" c
 
 class GuardedSearchTable : public ::testing::TestWithParam<GuardPage> {};
 
-TEST_P(GuardedSearchTable, FindsWhatTheUnguardedSearchFinds) { expect_lesson_guard_changes_nothing(GetParam().page); }
+TEST_P(GuardedSearchTable, FindsWhatTheUnguardedSearchFinds) {
+    expect_lesson_guard_changes_nothing(GetParam().page);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, GuardedSearchTable,
@@ -257,8 +282,9 @@ TEST(GuardedSearch, FindsWhatTheUnguardedSearchFindsOnRandomPages) {
 }
 
 TEST(NoLessonsCause, TellsAFailedFetchFromAPageThatHoldsNoLessons) {
-    const std::string lesson = "<span class=\"kc_ls\">1</span><a target=\"_blank\" href=\"/lesson/1\" "
-                               "class=\"f_l thumbnail\">t<span>";
+    const std::string lesson =
+        "<span class=\"kc_ls\">1</span><a target=\"_blank\" href=\"/lesson/1\" "
+        "class=\"f_l thumbnail\">t<span>";
     struct Case {
         const char* name;
         std::string page;

@@ -35,7 +35,9 @@ struct SearchCase {
     Spans expected;
 };
 
-void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SearchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PatternSearchTable : public ::testing::TestWithParam<SearchCase> {};
 
@@ -48,25 +50,25 @@ TEST_P(PatternSearchTable, FindsEveryMatchLeftToRight) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PatternSearchTable,
-    ::testing::Values(
-        SearchCase{"left_to_right", "a+", true, "baaca", {{1, 2}, {4, 1}}},
-        SearchCase{"non_overlapping", "aa", true, "aaaaa", {{0, 2}, {2, 2}}},
-        SearchCase{"lazy_takes_the_shortest", "<(.*?)>", true, "<a><b>", {{0, 3}, {3, 3}}},
-        SearchCase{"dot_crosses_cr_lf", "x.*?y", true, "x\r\n\r\ny x\ny", {{0, 6}, {7, 3}}},
-        SearchCase{"dot_is_one_byte", "a..c", true, "a\r\nc", {{0, 4}}},
-        // Without the previous byte in view, each search's start is the start
-        // of the text: "^" and "\A" match there again.
-        SearchCase{"caret_at_each_start", "^x", true, "xx", {{0, 1}, {1, 1}}},
-        SearchCase{"text_start_at_each_start", "\\Ax", true, "xxax", {{0, 1}, {1, 1}}},
-        SearchCase{"lookbehind_blind_before_start", "(?<!x)y", true, "xyy", {{2, 1}}},
-        SearchCase{"empty_match_moves_on", "x*", true, "axx", {{0, 0}, {1, 2}, {3, 0}}},
-        SearchCase{"empty_lookahead_matches", "(?=b)", true, "abab", {{1, 0}, {3, 0}}},
-        SearchCase{"no_match", "z", true, "abc", {}},
-        SearchCase{"empty_text", "x*", true, "", {}},
-        SearchCase{"text_ends_at_zero_byte", "a", true, std::string("a\0a", 3), {{0, 1}}},
-        SearchCase{"case_sensitive", "ab", true, "xAbaBab", {{5, 2}}},
-        SearchCase{"icase", "ab", false, "xAbaBab", {{1, 2}, {3, 2}, {5, 2}}},
-        SearchCase{"high_bytes_are_plain_bytes", "\xD6\xD0", true, "\xB0\xD6\xD0\xD6", {{1, 2}}}),
+    ::testing::Values(SearchCase{"left_to_right", "a+", true, "baaca", {{1, 2}, {4, 1}}},
+                      SearchCase{"non_overlapping", "aa", true, "aaaaa", {{0, 2}, {2, 2}}},
+                      SearchCase{"lazy_takes_the_shortest", "<(.*?)>", true, "<a><b>", {{0, 3}, {3, 3}}},
+                      SearchCase{"dot_crosses_cr_lf", "x.*?y", true, "x\r\n\r\ny x\ny", {{0, 6}, {7, 3}}},
+                      SearchCase{"dot_is_one_byte", "a..c", true, "a\r\nc", {{0, 4}}},
+                      // Without the previous byte in view, each search's start is the start
+                      // of the text: "^" and "\A" match there again.
+                      SearchCase{"caret_at_each_start", "^x", true, "xx", {{0, 1}, {1, 1}}},
+                      SearchCase{"text_start_at_each_start", "\\Ax", true, "xxax", {{0, 1}, {1, 1}}},
+                      SearchCase{"lookbehind_blind_before_start", "(?<!x)y", true, "xyy", {{2, 1}}},
+                      SearchCase{"empty_match_moves_on", "x*", true, "axx", {{0, 0}, {1, 2}, {3, 0}}},
+                      SearchCase{"empty_lookahead_matches", "(?=b)", true, "abab", {{1, 0}, {3, 0}}},
+                      SearchCase{"no_match", "z", true, "abc", {}},
+                      SearchCase{"empty_text", "x*", true, "", {}},
+                      SearchCase{"text_ends_at_zero_byte", "a", true, std::string("a\0a", 3), {{0, 1}}},
+                      SearchCase{"case_sensitive", "ab", true, "xAbaBab", {{5, 2}}},
+                      SearchCase{"icase", "ab", false, "xAbaBab", {{1, 2}, {3, 2}, {5, 2}}},
+                      SearchCase{
+                          "high_bytes_are_plain_bytes", "\xD6\xD0", true, "\xB0\xD6\xD0\xD6", {{1, 2}}}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(PatternSearch, RecordsEveryGroupWithOffsetsFromTheTextStart) {

@@ -37,13 +37,16 @@ struct Recorder {
     BatchCallbacks callbacks() {
         BatchCallbacks callbacks;
         callbacks.started = [this](std::size_t index) {
-            if (std::count(started.begin(), started.end(), index) != 0) problems.push_back("started twice");
+            if (std::count(started.begin(), started.end(), index) != 0)
+                problems.push_back("started twice");
             started.push_back(index);
             most_running = std::max(most_running, ++running);
         };
         callbacks.finished = [this](std::size_t index, FetchResult result) {
-            if (std::count(started.begin(), started.end(), index) == 0) problems.push_back("finished before started");
-            if (results.count(index) != 0) problems.push_back("finished twice");
+            if (std::count(started.begin(), started.end(), index) == 0)
+                problems.push_back("finished before started");
+            if (results.count(index) != 0)
+                problems.push_back("finished twice");
             --running;
             finished.push_back(index);
             results.emplace(index, std::move(result));
@@ -69,8 +72,8 @@ TEST(FetchBatch, GivesEveryIndexItsResult) {
         urls.push_back(server.url("/lesson/" + std::to_string(i)));
         expected.push_back(body);
     }
-    urls.push_back(server.url("/missing"));  // 9: the server's 404 page
-    urls.push_back("");                      // 10: refused
+    urls.push_back(server.url("/missing"));                                      // 9: the server's 404 page
+    urls.push_back("");                                                          // 10: refused
     urls.push_back("127.0.0.1:" + std::to_string(server.port()) + "/lesson/1");  // 11: refused, no scheme
     urls.push_back("ftp://127.0.0.1:" + std::to_string(server.port()) + "/x");   // 12: refused, other scheme
 
@@ -90,7 +93,8 @@ TEST(FetchBatch, GivesEveryIndexItsResult) {
     EXPECT_EQ(recorder.results[10].failure, FetchFailure::empty_url);
     EXPECT_EQ(recorder.results[11].failure, FetchFailure::malformed_url);
     EXPECT_EQ(recorder.results[12].failure, FetchFailure::unsupported_scheme);
-    for (std::size_t i = 10; i < 13; ++i) EXPECT_EQ(recorder.results[i].body, "") << i;
+    for (std::size_t i = 10; i < 13; ++i)
+        EXPECT_EQ(recorder.results[i].body, "") << i;
 
     server.stop();
     // The refused URLs sent nothing.
@@ -113,8 +117,8 @@ TEST(FetchBatch, ResultsAreTheSameAsFetchPagesForEveryKindOfAnswer) {
     silent.delivery = Delivery::never_answer;
     server.set_route("/silent", silent);
 
-    std::vector<Text> urls = {server.url("/cut"), server.url("/err"), server.url("/big"), server.url("/redirect"),
-                              server.url("/silent")};
+    std::vector<Text> urls = {server.url("/cut"), server.url("/err"), server.url("/big"),
+                              server.url("/redirect"), server.url("/silent")};
     BatchOptions options;
     options.fetch.max_body_bytes = 1000;
     options.fetch.stall_timeout = 1s;
@@ -153,7 +157,8 @@ TEST(FetchBatch, FinishedComeInCompletionOrder) {
 
     EXPECT_EQ(recorder.started, (std::vector<std::size_t>{0, 1, 2, 3}));
     EXPECT_EQ(recorder.finished, (std::vector<std::size_t>{3, 2, 1, 0}));
-    for (std::size_t i = 0; i < urls.size(); ++i) EXPECT_EQ(recorder.results[i].body, "page " + std::to_string(i));
+    for (std::size_t i = 0; i < urls.size(); ++i)
+        EXPECT_EQ(recorder.results[i].body, "page " + std::to_string(i));
 }
 
 // The same order, decided by the test instead of by the clock: each page is
@@ -173,14 +178,16 @@ TEST(FetchBatch, FinishedFollowTheAnswersNotTheUrls) {
     // Release order: 2, 4, 0, 3, 1.
     const std::vector<std::size_t> order = {2, 4, 0, 3, 1};
     std::thread opener([&] {
-        if (server.wait_for_requests(count, 30s)) server.open_gate("gate" + std::to_string(order[0]));
+        if (server.wait_for_requests(count, 30s))
+            server.open_gate("gate" + std::to_string(order[0]));
     });
     Recorder recorder;
     BatchCallbacks callbacks = recorder.callbacks();
     const auto record = callbacks.finished;
     callbacks.finished = [&](std::size_t index, FetchResult result) {
         record(index, std::move(result));
-        if (recorder.finished.size() < order.size()) server.open_gate("gate" + std::to_string(order[recorder.finished.size()]));
+        if (recorder.finished.size() < order.size())
+            server.open_gate("gate" + std::to_string(order[recorder.finished.size()]));
     };
     BatchOptions options;
     options.max_parallel = static_cast<int>(count);
@@ -188,7 +195,8 @@ TEST(FetchBatch, FinishedFollowTheAnswersNotTheUrls) {
     opener.join();
 
     EXPECT_EQ(recorder.finished, order);
-    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(recorder.results[i].body, "held " + std::to_string(i));
+    for (std::size_t i = 0; i < count; ++i)
+        EXPECT_EQ(recorder.results[i].body, "held " + std::to_string(i));
 }
 
 TEST(FetchBatch, NeverRunsMoreThanMaxParallelAtOnce) {
@@ -205,7 +213,8 @@ TEST(FetchBatch, NeverRunsMoreThanMaxParallelAtOnce) {
     fetch_batch(urls, options, recorder.callbacks());
 
     ASSERT_EQ(recorder.results.size(), urls.size());
-    for (std::size_t i = 0; i < urls.size(); ++i) EXPECT_EQ(recorder.results[i].body, "/slow/" + std::to_string(i));
+    for (std::size_t i = 0; i < urls.size(); ++i)
+        EXPECT_EQ(recorder.results[i].body, "/slow/" + std::to_string(i));
     EXPECT_EQ(recorder.most_running, 3u);
     EXPECT_EQ(server.max_open_connections(), 3u);
     EXPECT_EQ(server.connection_count(), 12u);
@@ -271,7 +280,8 @@ TEST(FetchBatch, CancelFromACallbackStartsNothingMore) {
     const auto record = callbacks.finished;
     callbacks.finished = [&](std::size_t index, FetchResult result) {
         record(index, std::move(result));
-        if (recorder.finished.size() == 3) cancellation.cancel();
+        if (recorder.finished.size() == 3)
+            cancellation.cancel();
     };
     BatchOptions options;
     options.max_parallel = 1;
@@ -297,7 +307,8 @@ TEST(FetchBatch, AlreadyCancelledSendsNothing) {
 TEST(FetchBatch, SendsTheRequestOfFetchPage) {
     LocalHttpServer server;
     server.set_response("/shape", http_response(200, "s"));
-    const std::string url = "http://user:pw@127.0.0.1:" + std::to_string(server.port()) + "/./a/../shape?q=1#frag";
+    const std::string url =
+        "http://user:pw@127.0.0.1:" + std::to_string(server.port()) + "/./a/../shape?q=1#frag";
 
     ASSERT_EQ(fetch_page(url).body, "s");
     Recorder recorder;

@@ -30,8 +30,8 @@ using test::chunked_response;
 using test::Delivery;
 using test::http_response;
 using test::LocalHttpServer;
-using test::redirect_response;
 using test::ReceivedRequest;
+using test::redirect_response;
 using test::ResponseShape;
 using test::Route;
 
@@ -46,7 +46,8 @@ FetchOptions quick_options() {
 // A body with every byte value, zero bytes included.
 std::string binary_body(std::size_t size) {
     std::string body(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     return body;
 }
 
@@ -89,8 +90,9 @@ struct TargetCase {
     std::string url_tail;  // after the origin
     std::string target;    // as the server must see it
 };
-void PrintTo(const TargetCase& c, std::ostream* out) { *out << c.name; }
-
+void PrintTo(const TargetCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FetcherTarget : public ::testing::TestWithParam<TargetCase> {};
 
@@ -118,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FetcherRequest, SendsUserNameAndPasswordOfTheUrl) {
     LocalHttpServer server;
     server.set_response("/secret", http_response(200, "in"));
-    const std::string url = "http://tavrin:open%20sesame@127.0.0.1:" + std::to_string(server.port()) + "/secret";
+    const std::string url =
+        "http://tavrin:open%20sesame@127.0.0.1:" + std::to_string(server.port()) + "/secret";
 
     EXPECT_EQ(fetch_url(url), "in");
     const std::vector<ReceivedRequest> requests = server.requests();
@@ -145,8 +148,9 @@ struct AnswerCase {
     std::string body;  // expected
     FetchFailure failure;
 };
-void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
-
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 Route whole(std::string response) {
     Route route;
@@ -175,25 +179,29 @@ const std::string kCutResponse = kCutHead + std::string(1000, 'c');
 std::vector<AnswerCase> answer_cases() {
     return {
         {"WithContentLength", whole(http_response(200, kHtml)), kHtml, FetchFailure::none},
-        {"ContentLength500", whole(http_response(200, std::string(500, 'z'))), std::string(500, 'z'), FetchFailure::none},
-        {"NoContentLengthClosedByServer", whole(http_response(200, kHtml, no_length())), kHtml, FetchFailure::none},
+        {"ContentLength500", whole(http_response(200, std::string(500, 'z'))), std::string(500, 'z'),
+         FetchFailure::none},
+        {"NoContentLengthClosedByServer", whole(http_response(200, kHtml, no_length())), kHtml,
+         FetchFailure::none},
         {"Chunked", whole(chunked_response(200, {"<html>", std::string(20000, 'k'), "</html>"})),
          "<html>" + std::string(20000, 'k') + "</html>", FetchFailure::none},
         {"LargerThan102400", whole(http_response(200, kBig)), kBig, FetchFailure::none},
         {"LargerThan102400NoLength", whole(http_response(200, kBig, no_length())), kBig, FetchFailure::none},
-        {"NotFoundWithBody", whole(http_response(404, "<h1>missing</h1>")), "<h1>missing</h1>", FetchFailure::none},
-        {"ServerErrorWithBody", whole(http_response(500, "<h1>broken</h1>")), "<h1>broken</h1>", FetchFailure::none},
+        {"NotFoundWithBody", whole(http_response(404, "<h1>missing</h1>")), "<h1>missing</h1>",
+         FetchFailure::none},
+        {"ServerErrorWithBody", whole(http_response(500, "<h1>broken</h1>")), "<h1>broken</h1>",
+         FetchFailure::none},
         {"EmptyBody", whole(http_response(200, "")), "", FetchFailure::none},
         {"EmptyBodyNoLength", whole(http_response(200, "", no_length())), "", FetchFailure::none},
         {"NoContent204", whole("HTTP/1.0 204 No Content\r\n\r\n"), "", FetchFailure::none},
-        {"BodyCutInTheMiddle", partly(kCutResponse, Delivery::cut, kCutHead.size() + 400), std::string(400, 'c'),
-         FetchFailure::broken_read},
+        {"BodyCutInTheMiddle", partly(kCutResponse, Delivery::cut, kCutHead.size() + 400),
+         std::string(400, 'c'), FetchFailure::broken_read},
         {"ChunkedCutInTheMiddle",
          partly(chunked_response(200, {"first", "second"}), Delivery::cut,
                 chunked_response(200, {"first"}).size() - 5),  // stops before the last chunk
          "first", FetchFailure::broken_read},
-        {"BodyStalledInTheMiddle", partly(kCutResponse, Delivery::stall, kCutHead.size() + 300), std::string(300, 'c'),
-         FetchFailure::timed_out},
+        {"BodyStalledInTheMiddle", partly(kCutResponse, Delivery::stall, kCutHead.size() + 300),
+         std::string(300, 'c'), FetchFailure::timed_out},
         {"HeadersCut", partly(kCutResponse, Delivery::cut, 20), "", FetchFailure::broken_read},
         {"ClosedWithoutAnswer", partly(kCutResponse, Delivery::cut, 0), "", FetchFailure::broken_read},
         {"AcceptsAndNeverAnswers", partly("", Delivery::never_answer, 0), "", FetchFailure::timed_out},
@@ -242,8 +250,9 @@ struct LimitCase {
     std::string body;
     FetchFailure failure;
 };
-void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
-
+void PrintTo(const LimitCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FetcherBodyLimit : public ::testing::TestWithParam<LimitCase> {};
 
@@ -259,13 +268,15 @@ TEST_P(FetcherBodyLimit, StopsThereAndKeepsWhatArrived) {
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, FetcherBodyLimit,
-    ::testing::Values(
-        LimitCase{"Over", 1000, http_response(200, kBig), kBig.substr(0, 1000), FetchFailure::body_too_large},
-        LimitCase{"OverNoLength", 70'000, http_response(200, kBig, no_length()), kBig.substr(0, 70'000),
-                  FetchFailure::body_too_large},
-        LimitCase{"OverChunked", 7, chunked_response(200, {"abcde", "fghij"}), "abcdefg", FetchFailure::body_too_large},
-        LimitCase{"Exactly", 5000, http_response(200, kBig.substr(0, 5000)), kBig.substr(0, 5000), FetchFailure::none},
-        LimitCase{"Under", 5000, http_response(200, "small"), "small", FetchFailure::none}),
+    ::testing::Values(LimitCase{"Over", 1000, http_response(200, kBig), kBig.substr(0, 1000),
+                                FetchFailure::body_too_large},
+                      LimitCase{"OverNoLength", 70'000, http_response(200, kBig, no_length()),
+                                kBig.substr(0, 70'000), FetchFailure::body_too_large},
+                      LimitCase{"OverChunked", 7, chunked_response(200, {"abcde", "fghij"}), "abcdefg",
+                                FetchFailure::body_too_large},
+                      LimitCase{"Exactly", 5000, http_response(200, kBig.substr(0, 5000)),
+                                kBig.substr(0, 5000), FetchFailure::none},
+                      LimitCase{"Under", 5000, http_response(200, "small"), "small", FetchFailure::none}),
     [](const auto& case_info) { return case_info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -308,8 +319,8 @@ TEST(FetcherRedirect, StopsAfterTheBoundedNumber) {
 }
 
 TEST(FetcherRedirect, NeverFollowsToAFile) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("tavrin-fetcher-secret-" + std::to_string(::getpid()) + ".txt");
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("tavrin-fetcher-secret-" + std::to_string(::getpid()) + ".txt");
     {
         std::ofstream out(file, std::ios::binary);
         out << "SECRET FILE CONTENTS";
@@ -327,7 +338,8 @@ TEST(FetcherRedirect, NeverFollowsToAFile) {
 
 TEST(FetcherRedirect, NeverFollowsToAnotherScheme) {
     LocalHttpServer server;
-    server.set_response("/ftp", redirect_response(302, "ftp://127.0.0.1:" + std::to_string(server.port()) + "/x"));
+    server.set_response("/ftp",
+                        redirect_response(302, "ftp://127.0.0.1:" + std::to_string(server.port()) + "/x"));
     const FetchResult result = fetch_page(server.url("/ftp"));
     EXPECT_EQ(result.failure, FetchFailure::redirect_refused) << result.detail;
     EXPECT_EQ(result.body, "");
@@ -342,8 +354,9 @@ struct RefusedCase {
     std::string url;  // "{port}" stands for the server's port
     FetchFailure failure;
 };
-void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
-
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FetcherRefuses : public ::testing::TestWithParam<RefusedCase> {};
 
@@ -370,20 +383,21 @@ TEST_P(FetcherRefuses, SendsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Urls, FetcherRefuses,
-    ::testing::Values(RefusedCase{"Empty", "", FetchFailure::empty_url},
-                      RefusedCase{"Spaces", "    ", FetchFailure::empty_url},
-                      RefusedCase{"WhiteSpace", " \t\r\n", FetchFailure::empty_url},
-                      RefusedCase{"HostWithoutScheme", "www.example.com/x", FetchFailure::malformed_url},
-                      RefusedCase{"AddressWithoutScheme", "127.0.0.1:{port}/p", FetchFailure::malformed_url},
-                      RefusedCase{"LocalhostWithoutScheme", "localhost:{port}/p", FetchFailure::malformed_url},
-                      RefusedCase{"LeadingSpace", " http://127.0.0.1:{port}/p", FetchFailure::malformed_url},
-                      RefusedCase{"SpaceInside", "http://127.0.0.1:{port}/a b", FetchFailure::malformed_url},
-                      RefusedCase{"BadPort", "http://127.0.0.1:99999/p", FetchFailure::malformed_url},
-                      RefusedCase{"NoHost", "http://", FetchFailure::malformed_url},
-                      RefusedCase{"Ftp", "ftp://127.0.0.1:{port}/p", FetchFailure::unsupported_scheme},
-                      RefusedCase{"File", "file:///etc/hostname", FetchFailure::unsupported_scheme},
-                      RefusedCase{"Gopher", "gopher://127.0.0.1:{port}/p", FetchFailure::unsupported_scheme},
-                      RefusedCase{"UnknownScheme", "tavrin://127.0.0.1:{port}/p", FetchFailure::malformed_url}),
+    ::testing::Values(
+        RefusedCase{"Empty", "", FetchFailure::empty_url},
+        RefusedCase{"Spaces", "    ", FetchFailure::empty_url},
+        RefusedCase{"WhiteSpace", " \t\r\n", FetchFailure::empty_url},
+        RefusedCase{"HostWithoutScheme", "www.example.com/x", FetchFailure::malformed_url},
+        RefusedCase{"AddressWithoutScheme", "127.0.0.1:{port}/p", FetchFailure::malformed_url},
+        RefusedCase{"LocalhostWithoutScheme", "localhost:{port}/p", FetchFailure::malformed_url},
+        RefusedCase{"LeadingSpace", " http://127.0.0.1:{port}/p", FetchFailure::malformed_url},
+        RefusedCase{"SpaceInside", "http://127.0.0.1:{port}/a b", FetchFailure::malformed_url},
+        RefusedCase{"BadPort", "http://127.0.0.1:99999/p", FetchFailure::malformed_url},
+        RefusedCase{"NoHost", "http://", FetchFailure::malformed_url},
+        RefusedCase{"Ftp", "ftp://127.0.0.1:{port}/p", FetchFailure::unsupported_scheme},
+        RefusedCase{"File", "file:///etc/hostname", FetchFailure::unsupported_scheme},
+        RefusedCase{"Gopher", "gopher://127.0.0.1:{port}/p", FetchFailure::unsupported_scheme},
+        RefusedCase{"UnknownScheme", "tavrin://127.0.0.1:{port}/p", FetchFailure::malformed_url}),
     [](const auto& case_info) { return case_info.param.name; });
 
 struct PrepareCase {
@@ -391,8 +405,9 @@ struct PrepareCase {
     std::string url;
     std::string prepared;
 };
-void PrintTo(const PrepareCase& c, std::ostream* out) { *out << c.name; }
-
+void PrintTo(const PrepareCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FetcherPrepare : public ::testing::TestWithParam<PrepareCase> {};
 
@@ -402,16 +417,17 @@ TEST_P(FetcherPrepare, MakesTheUrlThatGoesOut) {
     EXPECT_EQ(why, FetchFailure::none);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Urls, FetcherPrepare,
-    ::testing::Values(PrepareCase{"Plain", "http://www.tavrin.com/lesson/897", "http://www.tavrin.com/lesson/897"},
-                      PrepareCase{"Fragment", "http://h/p?q=1#f", "http://h/p?q=1"},
-                      PrepareCase{"Dots", "https://h/a/./b/../c", "https://h/a/c"},
-                      PrepareCase{"Trailing", "http://h/p \t\r\n", "http://h/p"},
-                      PrepareCase{"UpperCaseScheme", "HTTP://h/p", "http://h/p"},
-                      PrepareCase{"Credentials", "http://u:p@h:8080/x", "http://u:p@h:8080/x"},
-                      PrepareCase{"EmptyPath", "https://h", "https://h/"}),
-    [](const auto& case_info) { return case_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Urls, FetcherPrepare,
+                         ::testing::Values(PrepareCase{"Plain", "http://www.tavrin.com/lesson/897",
+                                                       "http://www.tavrin.com/lesson/897"},
+                                           PrepareCase{"Fragment", "http://h/p?q=1#f", "http://h/p?q=1"},
+                                           PrepareCase{"Dots", "https://h/a/./b/../c", "https://h/a/c"},
+                                           PrepareCase{"Trailing", "http://h/p \t\r\n", "http://h/p"},
+                                           PrepareCase{"UpperCaseScheme", "HTTP://h/p", "http://h/p"},
+                                           PrepareCase{"Credentials", "http://u:p@h:8080/x",
+                                                       "http://u:p@h:8080/x"},
+                                           PrepareCase{"EmptyPath", "https://h", "https://h/"}),
+                         [](const auto& case_info) { return case_info.param.name; });
 
 // ---------------------------------------------------------------------------
 // No answer at all
@@ -444,8 +460,10 @@ TEST(FetcherConnection, AttemptThatNeverCompletesTimesOut) {
     FetchOptions options = quick_options();
     options.connect_timeout = 300ms;
     options.stall_timeout = 600s;  // only the connection time-out can end it
-    const FetchResult result = fetch_page("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/p", options);
-    for (int fd : fillers) ::close(fd);
+    const FetchResult result =
+        fetch_page("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/p", options);
+    for (int fd : fillers)
+        ::close(fd);
     ::close(listener);
     EXPECT_EQ(result.failure, FetchFailure::timed_out) << result.detail;
     EXPECT_EQ(result.body, "");
@@ -458,7 +476,8 @@ TEST(FetcherConnection, HandshakeThatNeverEndsTimesOut) {
     FetchOptions options = quick_options();
     options.connect_timeout = 300ms;
     options.stall_timeout = 600s;
-    const FetchResult result = fetch_page("https://127.0.0.1:" + std::to_string(plain.port()) + "/p", options);
+    const FetchResult result =
+        fetch_page("https://127.0.0.1:" + std::to_string(plain.port()) + "/p", options);
     EXPECT_EQ(result.failure, FetchFailure::timed_out) << result.detail;
     EXPECT_EQ(result.body, "");
 }
@@ -491,10 +510,11 @@ TEST(FetcherConnection, TlsServerAnswersAClientThatTrustsItsCertificate) {
     const std::string url = server.url("/page");
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &trust);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t size, std::size_t count, void* out) {
-        static_cast<std::string*>(out)->append(data, size * count);
-        return size * count;
-    });
+    curl_easy_setopt(
+        easy, CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t size, std::size_t count, void* out) {
+            static_cast<std::string*>(out)->append(data, size * count);
+            return size * count;
+        });
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
     const CURLcode code = curl_easy_perform(easy);
     curl_easy_cleanup(easy);

@@ -31,8 +31,8 @@ std::vector<PageCase> page_cases() {
         {"quote_without_prefix", http_response(200, "<a href=\"http://other/x\">"), ""},
         {"neither", http_response(200, "plain text"), ""},
         {"empty_page", http_response(200, ""), ""},
-        {"first_prefix_wins",
-         http_response(200, "\"" + p + "first.mp4\" \"" + p + "second.mp4\""), p + "first.mp4"},
+        {"first_prefix_wins", http_response(200, "\"" + p + "first.mp4\" \"" + p + "second.mp4\""),
+         p + "first.mp4"},
         {"single_quotes_run_on_to_the_next_double_quote",
          http_response(200, "<a href='" + p + "a.mp4'>\r\n<b class=\"x\">"), p + "a.mp4'>\r\n<b class="},
         {"prefix_hidden_by_a_byte_pair_then_a_later_one",
@@ -40,8 +40,8 @@ std::vector<PageCase> page_cases() {
         {"zero_byte_before_the_prefix", http_response(200, "x\0\""s + p + "a.mp4\""), ""},
         {"not_found_page_that_holds_an_address",
          http_response(404, "<p>gone</p><a href=\"" + p + "still.mp4\">"), p + "still.mp4"},
-        {"non_ascii_bytes_kept_as_they_are",
-         http_response(200, "\"" + p + "\xE4\xB8\xAD.mp4\""), p + "\xE4\xB8\xAD.mp4"},
+        {"non_ascii_bytes_kept_as_they_are", http_response(200, "\"" + p + "\xE4\xB8\xAD.mp4\""),
+         p + "\xE4\xB8\xAD.mp4"},
     };
 }
 
@@ -77,8 +77,8 @@ TEST(ResolveDownloadAddress, TheLineGoesOutUnchanged) {
 TEST(ReadableAddress, ConvertsValidUtf8ToGb18030AndKeepsEverythingElse) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {kPrefix + "a.mp4", kPrefix + "a.mp4"},
-        {kPrefix + "\xE4\xB8\xAD.mp4", kPrefix + "\xD6\xD0.mp4"},   // 中 as UTF-8 becomes D6 D0
-        {kPrefix + "\xD6\xD0.mp4", kPrefix + "\xD6\xD0.mp4"},       // not UTF-8: kept
+        {kPrefix + "\xE4\xB8\xAD.mp4", kPrefix + "\xD6\xD0.mp4"},  // 中 as UTF-8 becomes D6 D0
+        {kPrefix + "\xD6\xD0.mp4", kPrefix + "\xD6\xD0.mp4"},      // not UTF-8: kept
         {"", ""},
     };
     for (const auto& [address, expected] : cases) {

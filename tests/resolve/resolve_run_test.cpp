@@ -19,7 +19,9 @@ using test::Route;
 
 const std::string kPrefix = "http://res.tavrin.com/resources/";
 
-std::string lesson_page(int n) { return http_response(200, "<a href=\"" + kPrefix + std::to_string(n) + ".mp4\">"); }
+std::string lesson_page(int n) {
+    return http_response(200, "<a href=\"" + kPrefix + std::to_string(n) + ".mp4\">");
+}
 
 Route lesson_route(int n, milliseconds delay = milliseconds(0), std::string gate = {}) {
     Route route;
@@ -64,7 +66,9 @@ TEST(ResolveLines, TellsWhyALineGaveNoAddress) {
                                      "ftp://127.0.0.1/x"};
     std::vector<LineResolution> got;
     ResolveCallbacks callbacks;
-    callbacks.resolved = [&](std::size_t, LineResolution resolution) { got.push_back(std::move(resolution)); };
+    callbacks.resolved = [&](std::size_t, LineResolution resolution) {
+        got.push_back(std::move(resolution));
+    };
     resolve_lines(lines, kPrefix, ResolveOptions{}, callbacks);
 
     ASSERT_EQ(got.size(), lines.size());
@@ -83,7 +87,8 @@ TEST(ResolveLines, CancelStopsDeliveryAndFetching) {
     std::vector<Text> lines;
     for (int i = 0; i < 20; ++i) {
         // Every page after the first two is held until the test ends.
-        server.set_route("/lesson/" + std::to_string(i), lesson_route(i, milliseconds(0), i >= 2 ? "later" : ""));
+        server.set_route("/lesson/" + std::to_string(i),
+                         lesson_route(i, milliseconds(0), i >= 2 ? "later" : ""));
         lines.push_back(server.url("/lesson/" + std::to_string(i)));
     }
     FetchCancellation cancellation;

@@ -6,11 +6,11 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
-#include "support/recording_desktop.h"
-#include "text/display_encoding.h"
 #include "gui/form_controls.h"
 #include "gui/lesson_list.h"
 #include "gui/services.h"
+#include "support/recording_desktop.h"
+#include "text/display_encoding.h"
 
 namespace tavrin::testing {
 

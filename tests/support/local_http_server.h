@@ -73,19 +73,19 @@ enum class Delivery {
 };
 
 struct Route {
-    std::string response;                   // raw bytes: status line, headers, body
-    std::chrono::milliseconds delay{0};     // wait after the request arrived, before answering
+    std::string response;                // raw bytes: status line, headers, body
+    std::chrono::milliseconds delay{0};  // wait after the request arrived, before answering
     Delivery delivery = Delivery::whole;
-    std::size_t cut_after = 0;              // for cut, reset and stall
-    std::string gate;                       // not empty: also wait until `open_gate(gate)`
+    std::size_t cut_after = 0;  // for cut, reset and stall
+    std::string gate;           // not empty: also wait until `open_gate(gate)`
 };
 
 // One request as it arrived.
 struct ReceivedRequest {
-    std::string raw;      // request line and header lines, each with its CR LF, and the blank line
-    std::string method;   // of the request line
-    std::string target;   // as sent: path and query
-    std::string version;  // "HTTP/1.0"
+    std::string raw;              // request line and header lines, each with its CR LF, and the blank line
+    std::string method;           // of the request line
+    std::string target;           // as sent: path and query
+    std::string version;          // "HTTP/1.0"
     std::vector<Header> headers;  // in the order sent, names as sent
 
     // Header lines with this name (case-insensitive).

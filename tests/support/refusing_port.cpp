@@ -28,7 +28,9 @@ RefusingPort::RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
     port_ = ntohs(address.sin_port);
 }
 
-RefusingPort::~RefusingPort() { ::close(fd_); }
+RefusingPort::~RefusingPort() {
+    ::close(fd_);
+}
 
 std::string RefusingPort::url(std::string_view target) const {
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(target);

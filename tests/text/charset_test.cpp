@@ -16,7 +16,9 @@ struct ConversionCase {
     ByteSet expected;
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConvertCharsetTable : public ::testing::TestWithParam<ConversionCase> {};
 
@@ -27,22 +29,32 @@ TEST_P(ConvertCharsetTable, GivesTheWholeConversionOrNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConvertCharsetTable,
-    ::testing::Values(
-        ConversionCase{"ascii_unchanged", "<a href=\"/lesson/1\">Intro</a>\r\n\t~", "UTF-8", "GB18030",
-                       "<a href=\"/lesson/1\">Intro</a>\r\n\t~"},
-        ConversionCase{"zhong", "\xE4\xB8\xAD", "UTF-8", "GB18030", "\xD6\xD0"},
-        ConversionCase{"zhong_between_ascii", "a\xE4\xB8\xAD" "b", "UTF-8", "GB18030", "a\xD6\xD0" "b"},
-        ConversionCase{"zero_byte_kept", std::string("a\0\xE4\xB8\xAD", 5), "UTF-8", "GB18030",
-                       std::string("a\0\xD6\xD0", 4)},
-        ConversionCase{"ff_first", "\xFF" "abc\xE4\xB8\xAD", "UTF-8", "GB18030", ""},
-        ConversionCase{"ff_middle", "abc\xFF\xE4\xB8\xAD", "UTF-8", "GB18030", ""},
-        ConversionCase{"ff_last", "abc\xE4\xB8\xAD\xFF", "UTF-8", "GB18030", ""},
-        ConversionCase{"truncated_at_end", "abc\xE4\xB8", "UTF-8", "GB18030", ""},
-        ConversionCase{"lone_continuation_byte", "abc\xB8" "def", "UTF-8", "GB18030", ""},
-        ConversionCase{"empty", "", "UTF-8", "GB18030", ""},
-        ConversionCase{"lower_case_names", "\xE4\xB8\xAD", "utf-8", "gb18030", "\xD6\xD0"},
-        ConversionCase{"unknown_source", "abc", "NO-SUCH-CHARSET", "GB18030", ""},
-        ConversionCase{"unknown_target", "abc", "UTF-8", "NO-SUCH-CHARSET", ""}),
+    ::testing::Values(ConversionCase{"ascii_unchanged", "<a href=\"/lesson/1\">Intro</a>\r\n\t~", "UTF-8",
+                                     "GB18030", "<a href=\"/lesson/1\">Intro</a>\r\n\t~"},
+                      ConversionCase{"zhong", "\xE4\xB8\xAD", "UTF-8", "GB18030", "\xD6\xD0"},
+                      ConversionCase{"zhong_between_ascii",
+                                     "a\xE4\xB8\xAD"
+                                     "b",
+                                     "UTF-8", "GB18030",
+                                     "a\xD6\xD0"
+                                     "b"},
+                      ConversionCase{"zero_byte_kept", std::string("a\0\xE4\xB8\xAD", 5), "UTF-8", "GB18030",
+                                     std::string("a\0\xD6\xD0", 4)},
+                      ConversionCase{"ff_first",
+                                     "\xFF"
+                                     "abc\xE4\xB8\xAD",
+                                     "UTF-8", "GB18030", ""},
+                      ConversionCase{"ff_middle", "abc\xFF\xE4\xB8\xAD", "UTF-8", "GB18030", ""},
+                      ConversionCase{"ff_last", "abc\xE4\xB8\xAD\xFF", "UTF-8", "GB18030", ""},
+                      ConversionCase{"truncated_at_end", "abc\xE4\xB8", "UTF-8", "GB18030", ""},
+                      ConversionCase{"lone_continuation_byte",
+                                     "abc\xB8"
+                                     "def",
+                                     "UTF-8", "GB18030", ""},
+                      ConversionCase{"empty", "", "UTF-8", "GB18030", ""},
+                      ConversionCase{"lower_case_names", "\xE4\xB8\xAD", "utf-8", "gb18030", "\xD6\xD0"},
+                      ConversionCase{"unknown_source", "abc", "NO-SUCH-CHARSET", "GB18030", ""},
+                      ConversionCase{"unknown_target", "abc", "UTF-8", "NO-SUCH-CHARSET", ""}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // A second, independent conversion: one iconv call with room for anything.
@@ -143,7 +155,9 @@ struct ValidityCase {
     bool valid;
 };
 
-void PrintTo(const ValidityCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ValidityCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ValidInCharsetTable : public ::testing::TestWithParam<ValidityCase> {};
 
@@ -156,7 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ValidInCharsetTable,
     ::testing::Values(ValidityCase{"empty", "", "GB18030", true},
                       ValidityCase{"ascii", "abc\r\n", "GB18030", true},
-                      ValidityCase{"gbk_zhongwen", "a\xD6\xD0\xCE\xC4" "b", "GB18030", true},
+                      ValidityCase{"gbk_zhongwen",
+                                   "a\xD6\xD0\xCE\xC4"
+                                   "b",
+                                   "GB18030", true},
                       ValidityCase{"four_byte_form", "\x81\x30\x84\x34", "GB18030", true},
                       ValidityCase{"ff", "a\xD6\xD0\xFF", "GB18030", false},
                       ValidityCase{"lead_byte_cut_off", "a\xD6", "GB18030", false},

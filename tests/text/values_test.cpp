@@ -16,13 +16,9 @@ struct CompareCase {
 
 TEST(TextCompare, OrdersBytesUnsignedAndPrefixesFirst) {
     const std::vector<CompareCase> cases = {
-        {"", "", 0},          // a missing text is the empty text
-        {"", "p", -1},
-        {"p", "pq", -1},      // a proper beginning is the lower
-        {"pq", "p", 1},
-        {"q", "p", 1},
-        {"pq", "pq", 0},
-        {"\x80", "p", 1},     // bytes compare unsigned
+        {"", "", 0},                          // a missing text is the empty text
+        {"", "p", -1},      {"p", "pq", -1},  // a proper beginning is the lower
+        {"pq", "p", 1},     {"q", "p", 1},   {"pq", "pq", 0}, {"\x80", "p", 1},  // bytes compare unsigned
         {"p\xFF", "pq", 1},
     };
     for (const auto& c : cases) {
@@ -41,11 +37,7 @@ TEST(TextConcat, JoinsPartsAndCountsTheirLengths) {
 TEST(TextFromBytes, StopsAtTheFirstZeroByte) {
     using namespace std::string_literals;
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"pq\0r"s, "pq"},
-        {"\0p"s, ""},
-        {""s, ""},
-        {"pq"s, "pq"},
-        {"\xD6\xD0\0\xD6\xD0"s, "\xD6\xD0"},
+        {"pq\0r"s, "pq"}, {"\0p"s, ""}, {""s, ""}, {"pq"s, "pq"}, {"\xD6\xD0\0\xD6\xD0"s, "\xD6\xD0"},
     };
     for (const auto& [bytes, expected] : cases) {
         EXPECT_EQ(text_from_bytes(bytes), expected);
@@ -87,9 +79,8 @@ TEST_F(ArrayElementDeathTest, IndexOutsideTheArrayIsFatal) {
 TEST_F(ArrayElementDeathTest, FatalErrorUsesTheInstalledReporterThenExits) {
     EXPECT_EXIT(
         {
-            set_fatal_error_reporter([](const std::string& message) {
-                std::fprintf(stderr, "reported: %s\n", message.c_str());
-            });
+            set_fatal_error_reporter(
+                [](const std::string& message) { std::fprintf(stderr, "reported: %s\n", message.c_str()); });
             fatal_value_error("storage for 64 bytes");
         },
         ::testing::ExitedWithCode(255), "reported: storage for 64 bytes");
