@@ -78,9 +78,7 @@ void read_course_page(HandlerContext& context, CourseListingState& state, const 
         show_message(context.desktop, no_lessons_message(read, fetched));
         return;
     }
-    const auto added = static_cast<std::int32_t>(rows.size());
     list_append_rows(context.controls.lessonList, std::move(rows));
-    state.next_row += added;
 }
 
 }  // namespace tavrin

@@ -20,8 +20,7 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
     if (text_compare(get_control_text(queueEdit), "") == 0) {
         // An empty queue has nothing to resolve; "done" after this warning
         // would only tell the user that something had happened.
-        show_message(context.desktop, utf8_to_gb18030("请在上面的超级列表框中右击需要分析的列表!  "),
-                     kInformationMessage, Text{});
+        show_message(context.desktop, utf8_to_gb18030("请在上面的超级列表框中右击需要分析的列表!  "), Text{});
         return;
     }
     set_control_text(queueEdit, text_trim(get_control_text(queueEdit)));

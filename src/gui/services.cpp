@@ -57,14 +57,12 @@ QString from_multi_line(const QTextDocument& document) {
 
 }  // namespace
 
-void show_message(Desktop& desktop, const Text& text, int flags, const std::optional<Text>& caption) {
-    static_cast<void>(flags);
+void show_message(Desktop& desktop, const Text& text, const std::optional<Text>& caption) {
     desktop.showInformation(text_to_qstring(text), text_to_qstring(caption.value_or(kDefaultMessageCaption)));
 }
 
-bool set_clipboard_text(Desktop& desktop, const Text& text) {
+void set_clipboard_text(Desktop& desktop, const Text& text) {
     desktop.setClipboardText(text_to_qstring(text));
-    return true;
 }
 
 Text get_control_text(const QWidget* control) {

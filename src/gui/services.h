@@ -16,21 +16,14 @@ namespace tavrin {
 // The caption of a message box for which the caller names none: "信息：".
 extern const Text kDefaultMessageCaption;
 
-// The message-box style every caller passes: the information icon with the
-// OK button alone.
-inline constexpr int kInformationMessage = 64;
-
 // Shows an information box and returns when the user has closed it. Without
 // a caption the box is titled "信息："; a given caption is used as it is, so
-// the empty text gives an empty title bar. `flags` is the message-box style
-// word; the desktop seam shows the one style the program uses (information
-// icon, OK alone), so every other style is shown the same way.
-void show_message(Desktop& desktop, const Text& text, int flags = kInformationMessage,
-                  const std::optional<Text>& caption = std::nullopt);
+// the empty text gives an empty title bar.
+void show_message(Desktop& desktop, const Text& text, const std::optional<Text>& caption = std::nullopt);
 
 // Replaces the clipboard's contents with the text; the empty text leaves an
 // empty text there. The desktop reports no failure, so the result is true.
-bool set_clipboard_text(Desktop& desktop, const Text& text);
+void set_clipboard_text(Desktop& desktop, const Text& text);
 
 // The whole text of a QLineEdit or QPlainTextEdit, byte for byte. The lines of
 // a multi-line box are separated by CR LF; a line end typed after the last

@@ -47,7 +47,6 @@ CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched) {
         // Older pages were served in GBK, which GB18030 contains: their bytes
         // already are the program's text encoding.
         page_gb = state.course_page_bytes;
-        read.read_as_gb18030 = true;
     }
     state.course_page_gb = std::move(page_gb);
 

@@ -26,7 +26,6 @@ const std::vector<std::string_view>& lesson_pattern_pieces();
 // the pattern, the matches (C++ destroys members in reverse order of
 // declaration, hence the order below).
 struct CourseListingState {
-    std::int32_t next_row = 0;  // rows added to the lesson list so far
     std::vector<MatchRecord> lesson_matches;
     std::unique_ptr<PatternObject> lesson_pattern = pattern_create();
     Text course_page_text;
@@ -45,7 +44,6 @@ enum class CoursePageOutcome {
 
 struct CoursePageRead {
     CoursePageOutcome outcome = CoursePageOutcome::nothing_fetched;
-    bool read_as_gb18030 = false;  // the page was already GB18030 (an older GBK page)
 };
 
 // Replaces the three page forms and the matches with those of `fetched`
@@ -53,9 +51,6 @@ struct CoursePageRead {
 // The page is read as UTF-8 and converted to GB18030; a page that is not valid
 // UTF-8 but is valid GB18030 (an older page served in GBK) is taken as it
 // stands. A page that is neither keeps its bytes and gives no lessons.
-//
-// `next_row` is left alone: it counts rows of the lesson list, so whoever
-// inserts the rows raises it, one per row, as it inserts them.
 CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched);
 
 // Why a read found no lesson, as the window and the command line tell it.

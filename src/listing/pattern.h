@@ -35,12 +35,9 @@ public:
     // Null until a pattern has compiled.
     const Compiled* compiled() const { return compiled_.get(); }
     void replace(std::unique_ptr<Compiled> compiled);
-    // Set at creation and never changed.
-    int flags() const { return flags_; }
 
 private:
     std::unique_ptr<Compiled> compiled_;
-    int flags_ = 1;
 };
 
 std::unique_ptr<PatternObject> pattern_create();

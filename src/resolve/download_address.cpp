@@ -11,9 +11,7 @@ Text cut_download_address(std::string_view page_bytes, std::string_view resource
     // Without a prefix the quote search runs from the start of the page and
     // the cut below gives the empty text for the start of -1.
     const std::int32_t quote_at = text_find(page, "\"", prefix_at);
-    const std::int32_t count =
-        real_to_integer(static_cast<double>(quote_at) - static_cast<double>(prefix_at));
-    return text_middle(page, prefix_at, count);
+    return text_middle(page, prefix_at, quote_at - prefix_at);
 }
 
 Text resolve_download_address(const Text& line, const Site& site) {

@@ -1,10 +1,8 @@
 #include "text/values.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 namespace tavrin {
 
@@ -24,16 +22,6 @@ void fatal_value_error(const std::string& message) {
     }
     // The program state is deliberately not released on this road.
     std::_Exit(-1);
-}
-
-void check_array_index(std::size_t size, std::int64_t index) {
-    if (index < 1) {
-        fatal_value_error("array index " + std::to_string(index) + " is below 1");
-    }
-    if (static_cast<std::uint64_t>(index) > size) {
-        fatal_value_error("array index " + std::to_string(index) + " is above the element count " +
-                          std::to_string(size));
-    }
 }
 
 std::int32_t text_length(std::string_view text) {
@@ -77,22 +65,6 @@ bool text_is_ascii(std::string_view text) {
         }
     }
     return true;
-}
-
-std::int32_t real_to_integer(double value) {
-    const double truncated = std::trunc(value);
-    if (std::isnan(truncated)) {
-        return 0;
-    }
-    // Saturate instead of overflowing: the callers only ever pass differences
-    // of two text positions, which always fit.
-    if (truncated >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (truncated <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(truncated);
 }
 
 }  // namespace tavrin

@@ -46,17 +46,4 @@ Text text_from_bytes(std::string_view bytes);
 // UTF-8 and Latin-1, and needs no conversion.
 bool text_is_ascii(std::string_view text);
 
-// Drops the fraction (toward zero) and takes the result as a 32-bit integer.
-std::int32_t real_to_integer(double value);
-
-// Element `index` (counted from 1) of an array; an index outside 1..size is a
-// fatal value error.
-void check_array_index(std::size_t size, std::int64_t index);
-
-template <typename T>
-const T& array_element(const std::vector<T>& array, std::int64_t index) {
-    check_array_index(array.size(), index);
-    return array[static_cast<std::size_t>(index - 1)];
-}
-
 }  // namespace tavrin

@@ -46,7 +46,6 @@ ProgramState state_after_a_read() {
     state.course.lesson_matches.resize(2);
     state.course.lesson_matches[0].groups.resize(2);
     state.course.lesson_matches[1].groups.resize(2);
-    state.course.next_row = 2;
     return state;
 }
 
@@ -110,9 +109,7 @@ void ProgramTest::builtStateHoldsNothingYet() {
     const ProgramState state = tavrin::build_program_state();
     QVERIFY(state.course.lesson_pattern != nullptr);
     QCOMPARE(state.course.lesson_pattern->compiled(), nullptr);
-    QCOMPARE(state.course.lesson_pattern->flags(), 1);
     QCOMPARE(held_values(state), (std::vector<bool>{false, false, false, true, false}));
-    QCOMPARE(state.course.next_row, 0);
 }
 
 void ProgramTest::releaseInOrder() {
@@ -133,7 +130,6 @@ void ProgramTest::releaseInOrder() {
     QCOMPARE(released, kReleaseOrder);
     QCOMPARE(held_values(state), (std::vector<bool>(kReleaseOrder.size(), false)));
     QCOMPARE(state.course.course_page_bytes.capacity(), std::string().capacity());
-    QCOMPARE(state.course.next_row, 2);
 }
 
 void ProgramTest::releaseRightAfterStartUp() {

@@ -88,7 +88,6 @@ private slots:
         QCOMPARE(list_get_cell_text(form.lessonList, 0, 0), Text("12"));
         QCOMPARE(list_get_cell_text(form.lessonList, 0, 1), Text("Intro"));
         QCOMPARE(list_get_cell_text(form.lessonList, 0, 2), server.origin() + "/lesson/900");
-        QCOMPARE(state.next_row, 1);
         QVERIFY(form.desktop.messages.empty());
     }
 
@@ -125,7 +124,7 @@ private slots:
         read_course_page(form.context, state, site);
         read_course_page(form.context, state, site);
 
-        QCOMPARE(state.next_row, 4);
+        QCOMPARE(form.lessonList->model()->rowCount(), 4);
         const std::vector<Text> expected = {"1", "2", "1", "2"};
         for (int row = 0; row < 4; ++row) {
             QCOMPARE(list_get_cell_text(form.lessonList, row, 0), expected[row]);
@@ -263,7 +262,6 @@ private slots:
         read_course_page(form.context, state, Site{server.origin(), kPrefix});
 
         QCOMPARE(form.lessonList->model()->rowCount(), 0);
-        QCOMPARE(state.next_row, 0);
         QCOMPARE(form.desktop.messages.size(), size_t{1});
         QCOMPARE(form.desktop.messages[0].text, QStringLiteral("读取已取消，课程列表没有改变!  "));
     }

@@ -111,7 +111,7 @@ void ServicesTest::showMessageCaptions() {
     QFETCH(QString, shownCaption);
 
     RecordingDesktop desktop;
-    tavrin::show_message(desktop, text, 64, caption);
+    tavrin::show_message(desktop, text, caption);
 
     QCOMPARE(desktop.messages.size(), std::size_t{1});
     QCOMPARE(desktop.messages[0].text, shownText);
@@ -143,7 +143,7 @@ void ServicesTest::realMessageBox() {
     ShownBox shown;
     close_next_message_box(shown);
     tavrin::QtDesktop desktop;
-    tavrin::show_message(desktop, gb("下载地址已复制到剪切板!  "), 64, caption);
+    tavrin::show_message(desktop, gb("下载地址已复制到剪切板!  "), caption);
 
     QVERIFY(shown.seen);
     QCOMPARE(shown.text, QStringLiteral("下载地址已复制到剪切板!  "));
@@ -171,7 +171,7 @@ void ServicesTest::clipboardRoundTrip() {
     clipboard->setText(QStringLiteral("what was there before"));
 
     tavrin::QtDesktop desktop;
-    QVERIFY(tavrin::set_clipboard_text(desktop, text));
+    tavrin::set_clipboard_text(desktop, text);
 
     const QString held = clipboard->text();
     QCOMPARE(held, tavrin::text_to_qstring(text));

@@ -45,12 +45,9 @@ TEST(LoadCoursePage, LiteralLessonEntryGivesOneRow) {
     CourseListingState state;
     const CoursePageRead read = load_course_page(state, entry("12", "/lesson/900", "Intro"));
     EXPECT_EQ(read.outcome, CoursePageOutcome::lessons_found);
-    EXPECT_FALSE(read.read_as_gb18030);
     EXPECT_EQ(rows_of(state), (std::vector<Row>{{"12", "Intro", "http://lessons.test/lesson/900"}}));
     const LessonRow row = lesson_row(state, state.lesson_matches.at(0), kTavrinSite);
     EXPECT_EQ(row.link, "http://www.tavrin.com/lesson/900");
-    // The rows are the window's to count.
-    EXPECT_EQ(state.next_row, 0);
 }
 
 struct PageCase {
@@ -142,7 +139,6 @@ TEST(LoadCoursePage, GbkPageIsReadAsItStands) {
                                                              "/lesson/5", "\xD6\xD0");
     const CoursePageRead read = load_course_page(state, page);
     EXPECT_EQ(read.outcome, CoursePageOutcome::lessons_found);
-    EXPECT_TRUE(read.read_as_gb18030);
     EXPECT_EQ(state.course_page_gb, page);
     EXPECT_EQ(state.course_page_text, page);
     EXPECT_EQ(rows_of(state), (std::vector<Row>{{"\xB5\xDA"
@@ -158,7 +154,6 @@ TEST(LoadCoursePage, PageNeitherUtf8NorGb18030KeepsItsBytesOnly) {
         load_course_page(state, entry("9", "/lesson/9", "old"));
         const CoursePageRead read = load_course_page(state, page);
         EXPECT_EQ(read.outcome, CoursePageOutcome::not_convertible);
-        EXPECT_FALSE(read.read_as_gb18030);
         EXPECT_EQ(state.course_page_bytes, page);
         EXPECT_EQ(state.course_page_gb, "");
         EXPECT_EQ(state.course_page_text, "");
@@ -199,7 +194,6 @@ TEST(LoadCoursePage, SecondReadReplacesTheFirst) {
     EXPECT_EQ(rows_of(state), (std::vector<Row>{{"3", "C", "http://lessons.test/lesson/3"}}));
     // The pattern object is compiled in place, never replaced.
     EXPECT_EQ(state.lesson_pattern.get(), pattern);
-    EXPECT_EQ(state.next_row, 0);
 }
 
 TEST(LessonPatternPieces, EveryPieceStandsInThePatternInOrder) {

@@ -124,7 +124,6 @@ TEST(PatternCompile, FailureKeepsThePreviousPattern) {
         EXPECT_FALSE(pattern_compile(*pattern, broken));
         EXPECT_EQ(whole_matches(pattern_search_all(*pattern, "caab")), (Spans{{1, 2}}));
     }
-    EXPECT_EQ(pattern->flags(), 1);
 }
 
 TEST(PatternCompile, PatternTextEndsAtItsZeroByte) {

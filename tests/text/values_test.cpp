@@ -51,32 +51,9 @@ TEST(TextIsAscii, AnyByteFromEightyUpIsNot) {
     EXPECT_FALSE(text_is_ascii("\xD6\xD0"));
 }
 
-TEST(RealToInteger, TruncatesTowardZero) {
-    const std::vector<std::pair<double, std::int32_t>> cases = {
-        {3.0, 3}, {-1.0, -1}, {0.999, 0}, {2.9, 2}, {-2.9, -2}, {-0.5, 0}, {-12.0, -12},
-    };
-    for (const auto& [value, expected] : cases) {
-        EXPECT_EQ(real_to_integer(value), expected) << value;
-    }
-}
+using FatalValueErrorDeathTest = ::testing::Test;
 
-TEST(ArrayElement, AddressesFromOne) {
-    const std::vector<Text> lines = {"p", "q"};
-    EXPECT_EQ(array_element(lines, 1), "p");
-    EXPECT_EQ(array_element(lines, 2), "q");
-}
-
-using ArrayElementDeathTest = ::testing::Test;
-
-TEST_F(ArrayElementDeathTest, IndexOutsideTheArrayIsFatal) {
-    const std::vector<Text> empty;
-    const std::vector<Text> one = {"p"};
-    EXPECT_EXIT(array_element(one, 0), ::testing::ExitedWithCode(255), "below 1");
-    EXPECT_EXIT(array_element(one, 2), ::testing::ExitedWithCode(255), "above the element count 1");
-    EXPECT_EXIT(array_element(empty, 1), ::testing::ExitedWithCode(255), "above the element count 0");
-}
-
-TEST_F(ArrayElementDeathTest, FatalErrorUsesTheInstalledReporterThenExits) {
+TEST_F(FatalValueErrorDeathTest, FatalErrorUsesTheInstalledReporterThenExits) {
     EXPECT_EXIT(
         {
             set_fatal_error_reporter(
