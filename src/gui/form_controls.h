@@ -1,7 +1,10 @@
 #pragma once
 // The controls of the main window that handlers read and write, and what a
-// handler is given to do its work. The handlers of every folder take a
-// HandlerContext, so none of them needs to know the window itself.
+// handler is given to do its work. Every handler takes a HandlerContext, so
+// none of them needs to know the window itself, and each effect outside the
+// process (desktop, network) goes through a seam that tests can replace.
+
+#include "net/fetch_batch.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -25,9 +28,19 @@ struct FormControls {
     QPushButton* copyButton = nullptr;     // 按钮_解析1
 };
 
+// How the handlers reach the website.
+struct PageFetchers {
+    PageFetch course_page = [](const Text& url, const FetchCancellation& cancellation,
+                               const FetchOptions& options) {
+        return fetch_page(url, cancellation, options);
+    };
+    BatchFetch lesson_pages = fetch_batch;
+};
+
 struct HandlerContext {
     FormControls controls;
     Desktop& desktop;
+    PageFetchers fetchers{};
 };
 
 }  // namespace tavrin

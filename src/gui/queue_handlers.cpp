@@ -3,6 +3,8 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 
+#include <vector>
+
 #include "gui/lesson_list.h"
 #include "gui/services.h"
 #include "text/values.h"
@@ -13,10 +15,14 @@ namespace {
 
 constexpr int kLinkColumn = 2;
 
-// One queue line: the lesson's link and CR LF, added at the end of the queue.
-void queue_row(HandlerContext& context, int row) {
-    const Text link = list_get_cell_text(context.controls.lessonList, row, kLinkColumn);
-    append_edit_text(context.controls.queueEdit, text_concat({link, "\r\n"}));
+// Each row's link followed by CR LF, added at the end of the queue at once.
+void queue_rows(HandlerContext& context, const std::vector<int>& rows) {
+    Text lines;
+    for (const int row : rows) {
+        lines += list_get_cell_text(context.controls.lessonList, row, kLinkColumn);
+        lines += "\r\n";
+    }
+    append_edit_text(context.controls.queueEdit, lines);
 }
 
 }  // namespace
@@ -28,12 +34,13 @@ void queue_clicked_lesson(HandlerContext& context) {
     if (row < 0) {
         return;
     }
-    queue_row(context, row);
+    queue_rows(context, {row});
 }
 
 void queue_selected_lessons(HandlerContext& context) {
-    for (const int row : list_selected_rows(context.controls.lessonList)) {
-        queue_row(context, row);
+    const std::vector<int> rows = list_selected_rows(context.controls.lessonList);
+    if (!rows.empty()) {
+        queue_rows(context, rows);
     }
 }
 

@@ -41,12 +41,11 @@ Text no_lessons_message(const CoursePageRead& read, const FetchResult& fetched) 
 }  // namespace
 
 void read_course_page(HandlerContext& context, CourseListingState& state, const Site& site) {
-    QLineEdit* courseUrlEdit = context.controls.courseUrlEdit;
-    if (text_compare(get_control_text(courseUrlEdit), "") == 0) {
+    const Text url = get_control_text(context.controls.courseUrlEdit);
+    if (url.empty()) {
         show_message(context.desktop, utf8_to_gb18030("请输入视频页面所在的地址!  "));
         return;
     }
-    const Text url = get_control_text(courseUrlEdit);
 
     FetchCancellation cancellation;
     BackgroundRun run(context.controls.window, context.controls.window->windowTitle(),
@@ -59,7 +58,7 @@ void read_course_page(HandlerContext& context, CourseListingState& state, const 
     CoursePageRead read;
     ListRows rows;
     const bool completed = run.exec([&](RunControl&) {
-        fetched = fetch_page(url, cancellation);
+        fetched = context.fetchers.course_page(url, cancellation, FetchOptions{});
         if (cancellation.cancelled()) {
             return;
         }

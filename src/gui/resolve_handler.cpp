@@ -17,14 +17,17 @@ namespace tavrin {
 
 void resolve_queued_lessons(HandlerContext& context, const Site& site) {
     QPlainTextEdit* queueEdit = context.controls.queueEdit;
-    if (text_compare(get_control_text(queueEdit), "") == 0) {
+    const Text queue = get_control_text(queueEdit);
+    if (queue.empty()) {
         // An empty queue has nothing to resolve; "done" after this warning
         // would only tell the user that something had happened.
         show_message(context.desktop, utf8_to_gb18030("请在上面的超级列表框中右击需要分析的列表!  "), Text{});
         return;
     }
-    set_control_text(queueEdit, text_trim(get_control_text(queueEdit)));
-    const std::vector<Text> lines = text_split(get_control_text(queueEdit), "\r\n");
+    // The box shows the queue as it is resolved: without blanks at either end.
+    const Text trimmed = text_trim(queue);
+    set_control_text(queueEdit, trimmed);
+    const std::vector<Text> lines = text_split(trimmed, "\r\n");
     const int total = static_cast<int>(lines.size());
 
     FetchCancellation cancellation;
@@ -56,7 +59,9 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
                 showProgress();
             });
         };
-        resolve_lines(lines, site.resource_prefix, ResolveOptions{}, callbacks, &cancellation);
+        ResolveOptions options;
+        options.fetch_pages = context.fetchers.lesson_pages;
+        resolve_lines(lines, site.resource_prefix, options, callbacks, &cancellation);
     });
     if (!completed) {
         report.mark_cancelled();

@@ -40,8 +40,9 @@ QString to_multi_line(const Text& text) {
 }
 
 // The lines of a multi-line box joined by CR LF. A line break typed with
-// Shift+Enter stays inside its block as a line separator; it is a line end
-// all the same.
+// Shift+Enter stays inside its block as a line separator, and a pasted lone CR
+// may too; each is a line end all the same. So a text read here and written
+// back reads the same again.
 QString from_multi_line(const QTextDocument& document) {
     QString joined;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -49,6 +50,7 @@ QString from_multi_line(const QTextDocument& document) {
             joined += QStringLiteral("\r\n");
         }
         QString line = block.text();
+        line.replace(QLatin1Char('\r'), QStringLiteral("\r\n"));
         line.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
         joined += line;
     }
@@ -61,18 +63,22 @@ void show_message(Desktop& desktop, const Text& text, const std::optional<Text>&
     desktop.showInformation(text_to_qstring(text), text_to_qstring(caption.value_or(kDefaultMessageCaption)));
 }
 
-void set_clipboard_text(Desktop& desktop, const Text& text) {
-    desktop.setClipboardText(text_to_qstring(text));
+QString control_unicode_text(const QWidget* control) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(control)) {
+        return line->text();
+    }
+    if (const auto* box = qobject_cast<const QPlainTextEdit*>(control)) {
+        return from_multi_line(*box->document());
+    }
+    return {};
 }
 
 Text get_control_text(const QWidget* control) {
-    if (const auto* line = qobject_cast<const QLineEdit*>(control)) {
-        return qstring_to_text(line->text());
-    }
-    if (const auto* box = qobject_cast<const QPlainTextEdit*>(control)) {
-        return qstring_to_text(from_multi_line(*box->document()));
-    }
-    return {};
+    return qstring_to_text(control_unicode_text(control));
+}
+
+void copy_control_text(Desktop& desktop, const QWidget* control) {
+    desktop.setClipboardText(control_unicode_text(control));
 }
 
 void set_control_text(QWidget* control, const Text& text) {

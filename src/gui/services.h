@@ -21,14 +21,16 @@ extern const Text kDefaultMessageCaption;
 // the empty text gives an empty title bar.
 void show_message(Desktop& desktop, const Text& text, const std::optional<Text>& caption = std::nullopt);
 
-// Replaces the clipboard's contents with the text; the empty text leaves an
-// empty text there. The desktop reports no failure, so the result is true.
-void set_clipboard_text(Desktop& desktop, const Text& text);
-
 // The whole text of a QLineEdit or QPlainTextEdit, byte for byte. The lines of
 // a multi-line box are separated by CR LF; a line end typed after the last
 // line is kept, nothing is added. Any other widget gives the empty text.
 Text get_control_text(const QWidget* control);
+QString control_unicode_text(const QWidget* control);
+
+// Replaces the clipboard's contents with the whole text of the control, as
+// get_control_text reads it but straight from the widget's Unicode: an empty
+// box leaves an empty text there.
+void copy_control_text(Desktop& desktop, const QWidget* control);
 
 // Replaces the whole text of a QLineEdit or QPlainTextEdit. In a multi-line
 // box each line end of the text (CR LF, or a lone CR or LF) starts a new line.

@@ -74,9 +74,19 @@ struct BatchCallbacks {
 void fetch_batch(const std::vector<Text>& urls, const BatchOptions& options, const BatchCallbacks& callbacks,
                  const FetchCancellation* cancellation = nullptr);
 
+// What runs a batch: `fetch_batch` itself, or a stand-in that answers from
+// memory so that callers can be tested without sockets.
+using BatchFetch =
+    std::function<void(const std::vector<Text>& urls, const BatchOptions& options,
+                       const BatchCallbacks& callbacks, const FetchCancellation* cancellation)>;
+
 // One page, as `fetch_page` fetches it, but stoppable through `cancellation`;
 // a cancelled fetch gives an empty result.
 FetchResult fetch_page(const Text& url, const FetchCancellation& cancellation,
                        const FetchOptions& options = {});
+
+// What fetches one page: `fetch_page` above, or a stand-in.
+using PageFetch = std::function<FetchResult(const Text& url, const FetchCancellation& cancellation,
+                                            const FetchOptions& options)>;
 
 }  // namespace tavrin

@@ -43,7 +43,7 @@ void resolve_lines(const std::vector<Text>& lines, std::string_view resource_pre
             }
         }
     };
-    fetch_batch(lines, BatchOptions{options.max_parallel, options.fetch}, batch, cancellation);
+    options.fetch_pages(lines, BatchOptions{options.max_parallel, options.fetch}, batch, cancellation);
 }
 
 }  // namespace tavrin

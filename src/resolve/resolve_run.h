@@ -41,6 +41,7 @@ struct ResolveCallbacks {
 struct ResolveOptions {
     int max_parallel = kParallelLessonFetches;
     FetchOptions fetch;
+    BatchFetch fetch_pages = fetch_batch;
 };
 
 // Resolves every line (each taken unchanged as a URL) on the calling thread.

@@ -201,6 +201,60 @@ private slots:
         }
     }
 
+    // Failures that a loopback server cannot produce, through the fetch seam:
+    // no socket is opened.
+    void failuresFromTheFetcherAreNamed_data() {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("detail");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("expected");  // empty: no message
+        const QByteArray lesson = QByteArray::fromStdString(lesson_entry("1", "/lesson/1", "a"));
+        QTest::newRow("host not found") << int(FetchFailure::host_not_found) << QByteArray() << QByteArray()
+                                        << 0 << QStringLiteral("无法读取课程页面：找不到服务器!  ");
+        QTest::newRow("certificate") << int(FetchFailure::tls_failure) << QByteArray()
+                                     << QByteArray("SSL certificate problem: self-signed certificate") << 0
+                                     << QStringLiteral("无法读取课程页面：服务器的安全证书被拒绝!  ");
+        QTest::newRow("handshake") << int(FetchFailure::tls_failure) << QByteArray()
+                                   << QByteArray("wrong version number") << 0
+                                   << QStringLiteral("无法读取课程页面：无法建立安全连接!  ");
+        QTest::newRow("stalled before a lesson")
+            << int(FetchFailure::timed_out) << QByteArray("<html><body>") << QByteArray() << 0
+            << QStringLiteral("课程页面不完整（连接超时），其中没有找到课程!  ");
+        QTest::newRow("cut after a lesson")
+            << int(FetchFailure::broken_read) << lesson + "<li><span" << QByteArray() << 1 << QString();
+        QTest::newRow("too large without a lesson")
+            << int(FetchFailure::body_too_large) << QByteArray("<p>") << QByteArray() << 0
+            << QStringLiteral("课程页面不完整（页面过大），其中没有找到课程!  ");
+    }
+
+    void failuresFromTheFetcherAreNamed() {
+        QFETCH(int, failure);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, detail);
+        QFETCH(int, rows);
+        QFETCH(QString, expected);
+        HandlerForm form;
+        std::vector<Text> asked;
+        form.context.fetchers.course_page = [&](const Text& url, const FetchCancellation&,
+                                                const FetchOptions&) {
+            asked.push_back(url);
+            return FetchResult{body.toStdString(), static_cast<FetchFailure>(failure), detail.toStdString()};
+        };
+        CourseListingState state;
+        form.setCourseUrl("http://course.test/lesson/897");
+        read_course_page(form.context, state, Site{"http://course.test", kPrefix});
+
+        QCOMPARE(asked, std::vector<Text>{"http://course.test/lesson/897"});
+        QCOMPARE(form.lessonList->model()->rowCount(), rows);
+        if (expected.isEmpty()) {
+            QVERIFY(form.desktop.messages.empty());
+        } else {
+            QCOMPARE(form.desktop.messages.size(), size_t{1});
+            QCOMPARE(form.desktop.messages[0].text, expected);
+        }
+    }
+
     void rejectedCertificateIsNamed() {
         LocalHttpServer server(LocalHttpServer::Options{true});
         server.set_response("/c", http_response(200, lesson_entry("1", "/lesson/1", "a")));

@@ -180,6 +180,41 @@ private slots:
         QCOMPARE(served.server.max_open_connections(), size_t{6});
     }
 
+    // The handler's own logic through the fetch seam, without sockets: pages
+    // that finish in reverse order and a failure still give entries in queue
+    // order, and the batch is asked for six at a time.
+    void theBatchSeamGivesEntriesInQueueOrder() {
+        HandlerForm form;
+        std::vector<Text> asked;
+        int parallel = 0;
+        form.context.fetchers.lesson_pages = [&](const std::vector<Text>& urls, const BatchOptions& options,
+                                                 const BatchCallbacks& callbacks, const FetchCancellation*) {
+            asked = urls;
+            parallel = options.max_parallel;
+            for (std::size_t i = urls.size(); i-- > 0;) {
+                callbacks.started(i);
+                FetchResult result;
+                if (urls[i] == "http://lessons.test/gone") {
+                    result.failure = FetchFailure::host_not_found;
+                } else {
+                    result.body = "<a href=\"" + kPrefix + urls[i].substr(urls[i].rfind('/') + 1) + "\">";
+                }
+                callbacks.finished(i, std::move(result));
+            }
+        };
+        form.setQueue(
+            "  http://lessons.test/1.mp4\r\nhttp://lessons.test/gone\r\nhttp://lessons.test/3.mp4\r\n");
+        resolve_queued_lessons(form.context, Site{"http://lessons.test", kPrefix});
+
+        QCOMPARE(asked, (std::vector<Text>{"http://lessons.test/1.mp4", "http://lessons.test/gone",
+                                           "http://lessons.test/3.mp4"}));
+        QCOMPARE(parallel, 6);
+        QCOMPARE(form.results(), kPrefix + "1.mp4\r\n\r\n\r\n\r\n" + kPrefix + "3.mp4\r\n\r\n");
+        QCOMPARE(form.desktop.messages.back().text,
+                 kDone + QStringLiteral("\r\n其中 1 条未找到下载地址。\r\n"
+                                        "http://lessons.test/gone：无法读取页面：找不到服务器"));
+    }
+
     void aNonAsciiAddressReadsRightInTheBoxAndOnTheClipboard() {
         Served served;
         served.server.set_response(

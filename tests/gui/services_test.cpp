@@ -170,12 +170,16 @@ void ServicesTest::clipboardRoundTrip() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("what was there before"));
 
+    QPlainTextEdit box;
+    tavrin::set_control_text(&box, text);
     tavrin::QtDesktop desktop;
-    tavrin::set_clipboard_text(desktop, text);
+    tavrin::copy_control_text(desktop, &box);
 
+    // What reaches the clipboard is what the box reads as, byte for byte.
     const QString held = clipboard->text();
     QCOMPARE(held, tavrin::text_to_qstring(text));
     QCOMPARE(tavrin::qstring_to_text(held), text);
+    QCOMPARE(tavrin::qstring_to_text(held), tavrin::get_control_text(&box));
 }
 
 void ServicesTest::openUrlGoesThroughTheDesktop() {
