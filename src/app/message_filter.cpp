@@ -55,14 +55,22 @@ bool MessageFilter::eventFilter(QObject* watched, QEvent* event) {
     if (target == nullptr) {
         return false;
     }
+    if (event->type() == QEvent::ChildAdded) {
+        // Widgets made later (a scroll bar shown for the first time) are
+        // filtered like the rest.
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+            watch(child);
+        }
+        return false;
+    }
+    // A window of its own made inside the main window (the progress dialog
+    // of a run) keeps its keys and mouse: Alt+C there must not click 复制(&C)
+    // in the middle of the run, and Esc there cancels the run instead of
+    // closing the main window.
+    if (target->window() != window_) {
+        return false;
+    }
     switch (event->type()) {
-        case QEvent::ChildAdded:
-            // Widgets made later (a scroll bar shown for the first time) are
-            // filtered like the rest.
-            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
-                watch(child);
-            }
-            return false;
         case QEvent::KeyPress:
             if (event == deliveredKey_ && deliveredTo_ != nullptr && target != deliveredTo_ &&
                 target->isAncestorOf(deliveredTo_)) {

@@ -11,7 +11,8 @@
 //     handles the event as usual.
 // Enter is left to the focused control: the multi-line boxes start a new
 // line, and since no button is a default button nothing is clicked.
-// Key events of a disabled control pass unfiltered.
+// Key events of a disabled control pass unfiltered, and so do the events of
+// a window inside the window (a dialog).
 
 #include <QEvent>
 #include <QObject>

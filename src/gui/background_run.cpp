@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <exception>
 #include <thread>
@@ -16,59 +19,114 @@ namespace tavrin {
 
 namespace {
 
-// Holds back user input (keys, mouse, wheel, closing) to every widget except
-// the progress dialog while a run is under way.
-class InputBlocker final : public QObject {
+bool is_user_input(QEvent::Type type) {
+    switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Esc alone closes the program's window; during a run it asks for the close
+// like the window's close button.
+bool is_close_key(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    constexpr Qt::KeyboardModifiers held =
+        Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    return key->key() == Qt::Key_Escape && (key->modifiers() & held) == Qt::NoModifier;
+}
+
+}  // namespace
+
+// Ignores user input to every window but the progress dialog while a run is
+// under way; a request to close another window goes to the run instead.
+class BackgroundRun::InputBlocker final : public QObject {
 public:
-    explicit InputBlocker(const QPointer<QProgressDialog>* dialog) : dialog_(dialog) {
+    InputBlocker(BackgroundRun* run, const QPointer<QProgressDialog>* dialog) : run_(run), dialog_(dialog) {
         qApp->installEventFilter(this);
     }
     ~InputBlocker() override { qApp->removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // Input reaches a widget through its window; holding it back at the
-        // widget is enough, and lets the dialog's own window pass it on.
-        if (!watched->isWidgetType() || !isUserInput(event->type())) {
+        if (watched->isWindowType()) {
+            return filterWindowEvent(static_cast<QWindow*>(watched), event);
+        }
+        if (watched->isWidgetType()) {
+            return filterWidgetEvent(static_cast<QWidget*>(watched), event);
+        }
+        return false;
+    }
+
+private:
+    // Input from the desktop reaches a window before any of its widgets;
+    // held back there, it gives no widget the focus either (Qt moves the
+    // focus on a press before any filter of the widget sees the press).
+    bool filterWindowEvent(QWindow* window, QEvent* event) {
+        if (!is_user_input(event->type()) || isDialogWindow(window)) {
             return false;
         }
-        const QProgressDialog* dialog = dialog_->data();
-        if (dialog != nullptr) {
-            for (QObject* object = watched; object != nullptr; object = object->parent()) {
-                if (object == dialog) {
-                    return false;
-                }
-            }
-        }
-        if (event->type() == QEvent::Close) {
-            event->ignore();
+        if (is_close_key(event)) {
+            // Comes back to filterWidgetEvent as the window's close event.
+            window->close();
         }
         return true;
     }
 
-private:
-    static bool isUserInput(QEvent::Type type) {
-        switch (type) {
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::ShortcutOverride:
-            case QEvent::Shortcut:
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::Wheel:
-            case QEvent::ContextMenu:
-            case QEvent::Close:
-                return true;
-            default:
-                return false;
+    // Input sent to a widget directly, and every close event.
+    bool filterWidgetEvent(QWidget* widget, QEvent* event) {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::Close && !is_user_input(type)) || isInDialog(widget)) {
+            return false;
         }
+        if (type == QEvent::Close) {
+            event->ignore();
+            if (widget->isWindow()) {
+                run_->closeAfterRun(widget);
+            }
+        } else if (is_close_key(event)) {
+            widget->window()->close();
+        }
+        return true;
     }
 
+    bool isDialogWindow(const QWindow* window) const {
+        const QProgressDialog* dialog = dialog_->data();
+        return dialog != nullptr && window == dialog->windowHandle();
+    }
+
+    bool isInDialog(const QWidget* widget) const {
+        const QProgressDialog* dialog = dialog_->data();
+        return dialog != nullptr && (widget == dialog || dialog->isAncestorOf(widget));
+    }
+
+    BackgroundRun* run_;
     const QPointer<QProgressDialog>* dialog_;
 };
-
-}  // namespace
 
 class BackgroundRun::Control final : public RunControl {
 public:
@@ -102,11 +160,18 @@ BackgroundRun::BackgroundRun(QWidget* window, QString dialogTitle, std::function
 
 BackgroundRun::~BackgroundRun() {
     delete dialog_;
+    // The handler that started the run is over once its run goes: only now
+    // may the window close and the program end.
+    if (closeAfterRun_ != nullptr) {
+        QWidget* window = closeAfterRun_;
+        QMetaObject::invokeMethod(
+            window, [window] { window->close(); }, Qt::QueuedConnection);
+    }
 }
 
 bool BackgroundRun::exec(std::function<void(RunControl&)> job) {
     QPointer<QProgressDialog> dialogGuard;
-    InputBlocker blocker(&dialogGuard);
+    InputBlocker blocker(this, &dialogGuard);
     QEventLoop loop;
     Control control(this, cancelled_);
 
@@ -160,13 +225,22 @@ void BackgroundRun::showDialog() {
     dialog_ = new QProgressDialog(window_);
     dialog_->setWindowTitle(dialogTitle_);
     dialog_->setCancelButtonText(QStringLiteral("取消"));
-    dialog_->setWindowModality(Qt::ApplicationModal);
+    // Enter does not press 取消: only 取消 itself, Esc and the close button
+    // cancel. (A button of our own would leave the dialog a second Esc
+    // shortcut, and two make Esc do nothing.)
+    for (QPushButton* button : dialog_->findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+    }
+    // Not modal: Qt would then drop a close request of the window below
+    // before any program code sees it. The run ignores the input of every
+    // other window itself (InputBlocker).
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
     dialog_->setMinimumDuration(0);
     dialog_->setMinimumWidth(420);
-    // The bar is set directly: QProgressDialog::setValue would process events
-    // of a modal dialog, running the job's later tasks inside an earlier one.
+    // The bar is set directly: QProgressDialog::setValue processes events
+    // when the dialog is modal, running the job's later tasks inside an
+    // earlier one.
     bar_ = new QProgressBar(dialog_);
     dialog_->setBar(bar_);
     connect(dialog_, &QProgressDialog::canceled, this, &BackgroundRun::cancelByUser);
@@ -176,6 +250,11 @@ void BackgroundRun::showDialog() {
     connect(dialog_, &QDialog::rejected, this, &BackgroundRun::cancelByUser);
     applyDialogContent();
     dialog_->show();
+    // The keyboard moves from the window to the dialog, so that Esc cancels
+    // at once; a user busy in another program keeps it there.
+    if (window_ != nullptr && window_->isActiveWindow()) {
+        dialog_->activateWindow();
+    }
     emit dialogShownChanged();
 }
 
@@ -186,6 +265,13 @@ void BackgroundRun::applyDialogContent() {
     dialog_->setLabelText(label_);
     bar_->setRange(0, total_);
     bar_->setValue(total_ == 0 ? 0 : done_);
+}
+
+void BackgroundRun::closeAfterRun(QWidget* window) {
+    if (closeAfterRun_ == nullptr) {
+        closeAfterRun_ = window;
+    }
+    cancelByUser();
 }
 
 void BackgroundRun::cancelByUser() {

@@ -2,13 +2,20 @@
 // Running a handler's slow work off the window's thread.
 //
 // The window's thread waits in a local event loop, so the window keeps
-// repainting while the job works. User input to every window is held back for
-// the whole run, so no other handler can start (handlers never overlap). When
-// the run takes longer than `kDialogDelay`, a modal progress dialog shows what
-// is happening and lets the user cancel; a run that ends sooner looks exactly
-// like a run on the window's own thread.
+// repainting while the job works. When the run takes longer than
+// `kDialogDelay`, a progress dialog shows what is happening and lets the user
+// cancel; a run that ends sooner looks exactly like a run on the window's own
+// thread.
+//
+// Handlers never overlap: for the whole run, user input to every window but
+// the progress dialog is ignored (dropped, not replayed later). The dialog
+// takes its own input only: 取消, Esc and its close button cancel the run.
+// Asking another window to close (its close button, or Esc in it) cancels
+// the run too, and closes that window once the handler that started the run
+// is over, so the program never ends with a job still working.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -44,6 +51,7 @@ public:
 
     // Runs `job` on a worker thread and returns when it has returned and every
     // task it posted has run. False when the user cancelled.
+    // Not reentrant: one run at a time, which the held-back input ensures.
     bool exec(std::function<void(RunControl&)> job);
 
     // Dialog content, called from the window's thread (from posted tasks).
@@ -59,9 +67,12 @@ signals:
 
 private:
     class Control;
+    class InputBlocker;
     void showDialog();
     void applyDialogContent();
     void cancelByUser();
+    // A window other than the dialog was asked to close during the run.
+    void closeAfterRun(QWidget* window);
 
     QWidget* window_;
     QString dialogTitle_;
@@ -72,6 +83,7 @@ private:
     QString label_;
     int done_ = 0;
     int total_ = 0;  // 0: no known total, a busy bar
+    QPointer<QWidget> closeAfterRun_;
 };
 
 }  // namespace tavrin

@@ -1,11 +1,15 @@
 // The life of the program: the state built before the window, released in
-// order after the event loop, every way of closing ending with exit code 0,
-// and storage running out ending it with -1 and nothing released.
+// order after the event loop, every way of closing ending with exit code 0
+// (also in the middle of a run), and storage running out ending it with -1
+// and nothing released.
 
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <new>
@@ -15,6 +19,8 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/program_state.h"
+#include "gui/services.h"
+#include "support/local_http_server.h"
 #include "window_fixture.h"
 
 Q_DECLARE_METATYPE(std::vector<tavrin::ProgramValue>)
@@ -102,6 +108,8 @@ private slots:
     void releaseRightAfterStartUp();
     void closingEndsWithZero_data();
     void closingEndsWithZero();
+    void closingDuringARunCancelsItFirst_data();
+    void closingDuringARunCancelsItFirst();
     void fatalErrorEndsWithMinusOne();
 };
 
@@ -180,6 +188,88 @@ void ProgramTest::closingEndsWithZero() {
     QCOMPARE(urlAtStartUp, QStringLiteral("http://127.0.0.1:8080/lesson/897"));
     QCOMPARE(shown_main_window(), nullptr);
     QVERIFY(desktop.messages.empty());
+}
+
+void ProgramTest::closingDuringARunCancelsItFirst_data() {
+    QTest::addColumn<bool>("resolve");  // 解析(&P) rather than 读取(&R)
+    QTest::addColumn<bool>("byEsc");    // Esc in the window rather than its close button
+    QTest::addColumn<QString>("message");
+
+    const QString readCancelled = QStringLiteral("读取已取消，课程列表没有改变!  ");
+    const QString resolveCancelled = QStringLiteral("解析已取消!  \r\n已解析 0 条，共 2 条。");
+    QTest::newRow("close button during 读取") << false << false << readCancelled;
+    QTest::newRow("Esc during 读取") << false << true << readCancelled;
+    QTest::newRow("close button during 解析") << true << false << resolveCancelled;
+    QTest::newRow("Esc during 解析") << true << true << resolveCancelled;
+}
+
+void ProgramTest::closingDuringARunCancelsItFirst() {
+    QFETCH(bool, resolve);
+    QFETCH(bool, byEsc);
+    QFETCH(QString, message);
+
+    // Pages that never come unless the test gives up waiting for the close.
+    tavrin::test::LocalHttpServer server;
+    tavrin::test::Route held;
+    held.response = tavrin::test::http_response(200, "<html></html>");
+    held.gate = "never";
+    for (const char* page : {"/lesson/897", "/lesson/1", "/lesson/2"}) {
+        server.set_route(page, held);
+    }
+    const tavrin::Site site{server.origin(), "http://res.tavrin.com/resources/"};
+    const std::size_t fetches = resolve ? 2 : 1;
+
+    tavrin::testing::RecordingDesktop desktop;
+    bool closeSent = false;
+    bool forced = false;
+    QElapsedTimer sinceSent;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        tavrin::MainWindow* window = shown_main_window();
+        if (!closeSent) {
+            if (window == nullptr || server.request_count() < fetches) {
+                return;
+            }
+            closeSent = true;
+            sinceSent.start();
+            if (byEsc) {
+                QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+            } else {
+                // What the desktop does when the close button is clicked.
+                window->windowHandle()->close();
+            }
+        } else if (sinceSent.elapsed() > 10000 && !forced) {
+            // The close did not end the run: end it, and the program, so
+            // that the test reports instead of holding the run.
+            forced = true;
+            server.open_gate("never");
+            QTimer::singleShot(100, qApp, [] {
+                if (tavrin::MainWindow* shown = shown_main_window()) {
+                    shown->close();
+                }
+            });
+        }
+    });
+    once_shown([&](tavrin::MainWindow& window) {
+        if (resolve) {
+            tavrin::set_control_text(window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框2")),
+                                     server.url("/lesson/1") + "\r\n" + server.url("/lesson/2"));
+        }
+        closer.start(5);
+        QTest::keyClick(window.windowHandle(), resolve ? Qt::Key_P : Qt::Key_R, Qt::AltModifier);
+    });
+    std::vector<ProgramValue> released;
+    const int code = tavrin::run_program(
+        site, desktop, [&](ProgramValue value, const ProgramState&) { released.push_back(value); });
+    closer.stop();
+
+    QVERIFY2(!forced, "closing the window did not end the run");
+    QCOMPARE(code, 0);
+    QCOMPARE(released, kReleaseOrder);
+    QCOMPARE(shown_main_window(), nullptr);
+    QCOMPARE(desktop.messages.size(), size_t{1});
+    QCOMPARE(desktop.messages[0].text, message);
+    QCOMPARE(server.request_count(), fetches);
 }
 
 void ProgramTest::fatalErrorEndsWithMinusOne() {

@@ -111,6 +111,7 @@ private slots:
         edit->move(0, 40);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        edit->setFocus();
         int clicks = 0;
         connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
 
@@ -126,9 +127,55 @@ private slots:
 
         QCOMPARE(clicks, 0);
         QCOMPARE(edit->text(), QString());
+        // Not even the focus moved to the button pressed.
+        QCOMPARE(window.focusWidget(), edit);
         // Once the run is over the window takes input again.
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
         QCOMPARE(clicks, 1);
+    }
+
+    void closingTheWindowCancelsTheRunAndClosesItOnceTheRunIsOver_data() {
+        QTest::addColumn<bool>("byEsc");  // Esc in the window rather than its close button
+        QTest::newRow("close button") << false;
+        QTest::newRow("Esc") << true;
+    }
+
+    void closingTheWindowCancelsTheRunAndClosesItOnceTheRunIsOver() {
+        QFETCH(bool, byEsc);
+        QWidget window;
+        auto* edit = new QLineEdit(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        edit->setFocus();
+
+        bool cancelCalled = false;
+        bool completed = true;
+        bool openAfterExec = false;
+        {
+            BackgroundRun run(&window, QStringLiteral("title"), [&cancelCalled] { cancelCalled = true; });
+            QTimer::singleShot(50, [&] {
+                if (byEsc) {
+                    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+                } else {
+                    // What the desktop does when the close button is clicked.
+                    window.windowHandle()->close();
+                }
+            });
+            // A close that cancels nothing ends the job after a while, so that
+            // the test fails instead of waiting for ever.
+            std::atomic<bool> giveUp{false};
+            QTimer::singleShot(10000, [&giveUp] { giveUp = true; });
+            completed = run.exec([&giveUp](RunControl& control) { wait_for(giveUp, control); });
+            // The handler that started the run still has it: the window
+            // stays until the handler is over.
+            QCoreApplication::processEvents();
+            openAfterExec = window.isVisible();
+        }
+        QVERIFY(!completed);
+        QVERIFY(cancelCalled);
+        QVERIFY(openAfterExec);
+        QCoreApplication::processEvents();
+        QVERIFY(!window.isVisible());
     }
 
     void aSlowRunShowsTheDialogAndCancelDropsLaterTasks() {

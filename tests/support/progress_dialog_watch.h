@@ -10,12 +10,23 @@
 
 namespace tavrin::testing {
 
+// The progress dialog on screen, or null.
+inline QProgressDialog* shown_progress_dialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QProgressDialog*>(widget);
+        if (dialog != nullptr && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
 // Calls `act` once, with the dialog, as soon as a progress dialog is shown.
 inline void when_progress_dialog_shows(std::function<void(QProgressDialog*)> act) {
     auto* watcher = new QTimer(qApp);
     QObject::connect(watcher, &QTimer::timeout, watcher, [watcher, act = std::move(act)] {
-        auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible()) {
+        QProgressDialog* dialog = shown_progress_dialog();
+        if (dialog == nullptr) {
             return;
         }
         watcher->stop();
