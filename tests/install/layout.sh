@@ -71,8 +71,10 @@ check_installed_tree() {
     fi
   done
   # The subcommands' own options are in the page, not only the top-level ones.
-  if [ "$manpages" = yes ] && ! gzip -dc "$top/share/man/man1/tavrin-links-cli.1.gz" | grep -q -- '\\-\\-jobs'; then
-    fail "the page of tavrin-links-cli does not describe resolve --jobs"
+  if [ "$manpages" = yes ]; then
+    local cli_page
+    cli_page=$(gzip -dc "$top/share/man/man1/tavrin-links-cli.1.gz" 2>/dev/null)
+    grep -q -- '\\-\\-jobs' <<<"$cli_page" || fail "the page of tavrin-links-cli does not describe resolve --jobs"
   fi
 
   [ "$window" = yes ] || return $((failures > 0))
@@ -84,6 +86,11 @@ check_installed_tree() {
     window_page=$(gzip -dc "$top/share/man/man1/tavrin-links.1.gz" 2>/dev/null)
     grep -q 'tavrin\\-links\\-cli' <<<"$window_page" || fail "the page of tavrin-links does not name tavrin-links-cli"
     grep -q '课程地址解析' <<<"$window_page" || fail "the page of tavrin-links lost the window's caption"
+  fi
+
+  # A help that could not be written is not reported as shown.
+  if [ -w /dev/full ] && "${no_display[@]}" "$top/bin/tavrin-links" --help >/dev/full 2>&1; then
+    fail "tavrin-links --help into a full disk exits with 0"
   fi
 
   local desktop="$top/share/applications/tavrin-links.desktop"
