@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian packages that are not installed yet.
 #   scripts/install-deps.sh run     what building and starting the window needs
+#   scripts/install-deps.sh package what building the Debian package needs
 #   scripts/install-deps.sh test    what building and running every test needs
 #   scripts/install-deps.sh bench   and what the benchmarks in bench/ need
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkg-config libcurl4-openssl-dev libboost-regex-dev libcli11-dev
-       qt6-base-dev qt6-qpa-plugins)
+       qt6-base-dev qt6-qpa-plugins help2man)
 run=(fonts-wqy-microhei libqt6svg6)
+# The validators of the installed desktop files, and what CPack needs to build a
+# .deb and compute its dependencies (dpkg-shlibdeps, file).
+package=(desktop-file-utils appstream dpkg-dev file)
 test=(libgtest-dev libgmock-dev libssl-dev xvfb xauth openssl curl)
 bench=(libbenchmark-dev time)
 
 case "${1:-test}" in
   run) wanted=("${build[@]}" "${run[@]}") ;;
-  test) wanted=("${build[@]}" "${run[@]}" "${test[@]}") ;;
-  bench) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${bench[@]}") ;;
-  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+  package) wanted=("${build[@]}" "${run[@]}" "${package[@]}") ;;
+  test) wanted=("${build[@]}" "${run[@]}" "${package[@]}" "${test[@]}") ;;
+  bench) wanted=("${build[@]}" "${run[@]}" "${package[@]}" "${test[@]}" "${bench[@]}") ;;
+  *) echo "usage: $0 run|package|test|bench" >&2; exit 2 ;;
 esac
 
 missing=()
