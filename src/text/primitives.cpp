@@ -18,7 +18,6 @@ bool stands_at(std::string_view text, std::size_t pos, std::string_view sought) 
            std::memcmp(text.data() + pos, sought.data(), sought.size()) == 0;
 }
 
-constexpr std::string_view kSpace = " ";
 constexpr std::string_view kFullWidthSpace = "\xA1\xA1";
 
 bool is_blank_unit(std::string_view text, std::size_t pos) {
@@ -78,7 +77,9 @@ std::vector<Text> text_split(std::string_view text, std::string_view separator) 
     }
     std::size_t member_begin = 0;
     std::size_t pos = 0;
-    while (pos + separator.size() <= text.size()) {
+    // The walk stops at the end of the text even for an empty separator, which
+    // is never found: the text is then one member.
+    while (pos < text.size() && pos + separator.size() <= text.size()) {
         if (!separator.empty() && stands_at(text, pos, separator)) {
             members.emplace_back(text.substr(member_begin, pos - member_begin));
             pos += separator.size();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,19 @@ TEST(TextSplit, KeepsInnerEmptyMembersButNoEmptyLastOne) {
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(text_split(text, "\r\n"), expected) << '"' << text << '"';
     }
+}
+
+// Found by the text primitives fuzzer: an empty separator walked one byte past
+// the end of the text before the walk stopped.
+TEST(TextSplit, EmptySeparatorGivesTheTextAsOneMemberWithoutReadingPastIt) {
+    for (const std::string text : {"p", "pq\xD6", "\xD6"}) {
+        // Exactly as long as the text, so a sanitized build sees a read past it.
+        const auto bytes = std::make_unique<char[]>(text.size());
+        std::memcpy(bytes.get(), text.data(), text.size());
+        const std::string_view exact(bytes.get(), text.size());
+        EXPECT_EQ(text_split(exact, ""), std::vector<std::string>{text}) << '"' << text << '"';
+    }
+    EXPECT_EQ(text_split("", ""), std::vector<std::string>{});
 }
 
 }  // namespace
