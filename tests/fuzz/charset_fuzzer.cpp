@@ -1,0 +1,110 @@
+// Character-set conversion and the decision of how a course page is read, on
+// any bytes: nothing crashes, valid UTF-8 always converts, a conversion that
+// succeeds comes back to the same bytes, and a page is read as GB18030 only
+// when it cannot be read as UTF-8.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "listing/course_page.h"
+#include "text/charset.h"
+#include "text/display_encoding.h"
+
+namespace tavrin::fuzz {
+namespace {
+
+void check_from_utf8(const ByteSet& data) {
+    const ByteSet gb = convert_charset(data, "UTF-8", "GB18030");
+    if (!is_utf8(data)) {
+        FUZZ_EXPECT(gb.empty(), "\"" + escaped(data) + "\" is not UTF-8 but converted");
+        return;
+    }
+    if (is_utf8_the_converter_takes(data)) {
+        FUZZ_EXPECT(!gb.empty() || data.empty(), "valid UTF-8 \"" + escaped(data) + "\" did not convert");
+    }
+    if (gb.empty()) {
+        return;
+    }
+    FUZZ_EXPECT(is_valid_in_charset(gb, "GB18030"),
+                "the GB18030 form of \"" + escaped(data) + "\" is invalid");
+    const ByteSet back = convert_charset(gb, "GB18030", "UTF-8");
+    FUZZ_EXPECT(back == data,
+                "\"" + escaped(data) + "\" came back from GB18030 as \"" + escaped(back) + "\"");
+}
+
+void check_from_gb18030(const ByteSet& data) {
+    const bool valid = is_valid_in_charset(data, "GB18030");
+    const ByteSet utf8 = convert_charset(data, "GB18030", "UTF-8");
+    FUZZ_EXPECT(valid == (!utf8.empty() || data.empty()),
+                "is_valid_in_charset and convert_charset disagree on \"" + escaped(data) + "\"");
+    if (!valid) {
+        return;
+    }
+    FUZZ_EXPECT(is_gb18030_shaped(data), "\"" + escaped(data) + "\" passed as GB18030 without its shape");
+    if (utf8.empty()) {
+        return;
+    }
+    FUZZ_EXPECT(is_utf8(utf8), "GB18030 \"" + escaped(data) + "\" gave invalid UTF-8");
+    const ByteSet back = convert_charset(utf8, "UTF-8", "GB18030");
+    FUZZ_EXPECT(back == data, "GB18030 \"" + escaped(data) + "\" came back as \"" + escaped(back) + "\"");
+}
+
+// Showing a text never fails and always gives valid text in the other set.
+void check_display(const ByteSet& data) {
+    const std::string shown = gb18030_to_utf8(data);
+    FUZZ_EXPECT(is_utf8(shown), "\"" + escaped(data) + "\" shows as invalid UTF-8");
+    if (is_valid_in_charset(data, "GB18030")) {
+        FUZZ_EXPECT(shown == convert_charset(data, "GB18030", "UTF-8"),
+                    "valid GB18030 \"" + escaped(data) + "\" shows other than it converts");
+    }
+    const Text typed = utf8_to_gb18030(data);
+    FUZZ_EXPECT(is_valid_in_charset(typed, "GB18030"),
+                "\"" + escaped(data) + "\" typed in gives invalid GB18030 \"" + escaped(typed) + "\"");
+    if (is_utf8_the_converter_takes(data)) {
+        FUZZ_EXPECT(typed == convert_charset(data, "UTF-8", "GB18030"),
+                    "valid UTF-8 \"" + escaped(data) + "\" typed in differs from its conversion");
+    }
+}
+
+// The page reader takes valid UTF-8 as UTF-8, falls back to GB18030 only for
+// a page that is not, and keeps the three forms of the page consistent.
+void check_page_decision(const ByteSet& data) {
+    CourseListingState state;
+    const CoursePageRead read = load_course_page(state, data);
+    FUZZ_EXPECT(state.course_page_bytes == data, "the page bytes were not kept as fetched");
+    FUZZ_EXPECT(state.course_page_text == up_to_zero(state.course_page_gb),
+                "the page text is not the converted page up to its first zero byte");
+    if (data.empty()) {
+        FUZZ_EXPECT(read.outcome == CoursePageOutcome::nothing_fetched,
+                    "an empty page was not 'nothing fetched'");
+        return;
+    }
+    FUZZ_EXPECT((read.outcome == CoursePageOutcome::not_convertible) == state.course_page_gb.empty(),
+                "\"" + escaped(data) + "\": 'not convertible' and an empty converted page must go together");
+    if (is_utf8_the_converter_takes(data)) {
+        FUZZ_EXPECT(!read.read_as_gb18030 && !state.course_page_gb.empty(),
+                    "valid UTF-8 page \"" + escaped(data) + "\" was not read as UTF-8");
+    }
+    if (read.read_as_gb18030) {
+        FUZZ_EXPECT(!is_utf8_the_converter_takes(data),
+                    "UTF-8 page \"" + escaped(data) + "\" was read as GB18030");
+        FUZZ_EXPECT(is_valid_in_charset(data, "GB18030") && state.course_page_gb == data,
+                    "page \"" + escaped(data) + "\" read as GB18030 is not valid GB18030 kept as it came");
+    }
+}
+
+}  // namespace
+}  // namespace tavrin::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace tavrin::fuzz;
+    const tavrin::ByteSet bytes(reinterpret_cast<const char*>(data), size);
+    check_from_utf8(bytes);
+    check_from_gb18030(bytes);
+    check_display(bytes);
+    check_page_decision(bytes);
+    return 0;
+}

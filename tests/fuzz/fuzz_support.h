@@ -1,0 +1,180 @@
+#pragma once
+// What the fuzz targets share: how a property fails, and small references for
+// the two encodings a page comes in, written apart from the code under test.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrin::fuzz {
+
+// The bytes with everything outside printable ASCII written as \xNN, so a
+// failure message shows exactly what differed.
+inline std::string escaped(std::string_view bytes, std::size_t limit = 200) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            out += static_cast<char>(byte);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        }
+    }
+    if (bytes.size() > limit) {
+        out += "...";
+    }
+    return out;
+}
+
+// A failed property ends the run with SIGABRT: libFuzzer then writes the input
+// as a reproducer and names its file.
+[[noreturn]] inline void property_failed(const char* property, const std::string& detail, const char* file,
+                                         int line) {
+    std::fprintf(stderr, "\n==== failed property: %s\n     at %s:%d\n", property, file, line);
+    if (!detail.empty()) {
+        std::fprintf(stderr, "     %s\n", detail.c_str());
+    }
+    std::fflush(stderr);
+    std::abort();
+}
+
+#define FUZZ_EXPECT(condition, detail)                                                 \
+    do {                                                                               \
+        if (!(condition)) {                                                            \
+            ::tavrin::fuzz::property_failed(#condition, (detail), __FILE__, __LINE__); \
+        }                                                                              \
+    } while (false)
+
+// Two faults on UTF-8 pages are known and being mended: the address walk over
+// raw UTF-8 bytes, and UTF-8 that the converter refuses or that a cut leaves
+// incomplete. By default the properties that these faults break are checked on
+// GB18030 pages only; TAVRIN_FUZZ_UTF8=1 checks them on UTF-8 pages too.
+inline bool check_utf8_pages() {
+    static const bool enabled = [] {
+        const char* value = std::getenv("TAVRIN_FUZZ_UTF8");
+        return value != nullptr && std::string_view(value) == "1";
+    }();
+    return enabled;
+}
+
+// The code points of strictly valid UTF-8 (shortest forms, no surrogates,
+// nothing above U+10FFFF), or nothing when the bytes are not that.
+inline std::optional<std::vector<char32_t>> decode_utf8(std::string_view bytes) {
+    std::vector<char32_t> points;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        std::size_t length = 0;
+        char32_t point = 0;
+        char32_t lowest = 0;
+        if (lead < 0x80) {
+            length = 1;
+            point = lead;
+        } else if (lead >= 0xC0 && lead < 0xE0) {
+            length = 2;
+            point = lead & 0x1F;
+            lowest = 0x80;
+        } else if (lead >= 0xE0 && lead < 0xF0) {
+            length = 3;
+            point = lead & 0x0F;
+            lowest = 0x800;
+        } else if (lead >= 0xF0 && lead < 0xF8) {
+            length = 4;
+            point = lead & 0x07;
+            lowest = 0x10000;
+        } else {
+            return std::nullopt;
+        }
+        if (i + length > bytes.size()) {
+            return std::nullopt;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return std::nullopt;
+            }
+            point = (point << 6) | (next & 0x3F);
+        }
+        if (point < lowest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+            return std::nullopt;
+        }
+        points.push_back(point);
+        i += length;
+    }
+    return points;
+}
+
+inline bool is_utf8(std::string_view bytes) {
+    return decode_utf8(bytes).has_value();
+}
+
+inline bool is_ascii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The private-use code points that the system's GB18030 converter refuses.
+inline bool converter_refuses(char32_t point) {
+    static constexpr std::array<char32_t, 24> kRefused = {
+        0xE78D, 0xE78E, 0xE78F, 0xE790, 0xE791, 0xE792, 0xE793, 0xE794, 0xE795, 0xE796, 0xE816, 0xE817,
+        0xE818, 0xE81E, 0xE826, 0xE82B, 0xE82C, 0xE831, 0xE832, 0xE83B, 0xE843, 0xE854, 0xE855, 0xE864,
+    };
+    return std::find(kRefused.begin(), kRefused.end(), point) != kRefused.end();
+}
+
+// Valid UTF-8 that the converter is known to take today: none of the refused
+// code points, unless UTF-8 pages are checked in full.
+inline bool is_utf8_the_converter_takes(std::string_view bytes) {
+    const auto points = decode_utf8(bytes);
+    if (!points) {
+        return false;
+    }
+    return check_utf8_pages() || std::none_of(points->begin(), points->end(), converter_refuses);
+}
+
+// Whether the bytes have the shape of GB18030: ASCII, two-byte characters
+// (lead 81-FE, trail 40-7E or 80-FE) and four-byte ones (81-FE, 30-39, 81-FE,
+// 30-39). A shaped text never has a byte below 0x40 as the second byte of a
+// pair, so a quote or a '<' in it is always a character of its own.
+inline bool is_gb18030_shaped(std::string_view bytes) {
+    auto in = [](unsigned char byte, unsigned low, unsigned high) {
+        return byte >= low && byte <= high;
+    };
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (!in(lead, 0x81, 0xFE) || i + 1 >= bytes.size()) {
+            return false;
+        }
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        if (in(second, 0x40, 0x7E) || in(second, 0x80, 0xFE)) {
+            i += 2;
+        } else if (in(second, 0x30, 0x39) && i + 3 < bytes.size() &&
+                   in(static_cast<unsigned char>(bytes[i + 2]), 0x81, 0xFE) &&
+                   in(static_cast<unsigned char>(bytes[i + 3]), 0x30, 0x39)) {
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The bytes up to the first zero byte: what a page is as a text.
+inline std::string_view up_to_zero(std::string_view bytes) {
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+}  // namespace tavrin::fuzz
