@@ -12,7 +12,8 @@ run=(fonts-wqy-microhei libqt6svg6)
 # The validators of the installed desktop files, and what CPack needs to build a
 # .deb and compute its dependencies (dpkg-shlibdeps, file).
 package=(desktop-file-utils appstream dpkg-dev file)
-test=(libgtest-dev libgmock-dev libssl-dev xvfb xauth openssl curl)
+# clang and its runtimes (libFuzzer among them) build the fuzz targets.
+test=(libgtest-dev libgmock-dev libssl-dev xvfb xauth openssl curl clang libclang-rt-dev)
 bench=(libbenchmark-dev time)
 
 case "${1:-test}" in

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test three times over:
 # the normal build, a build under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a build of the pure core alone, which proves that it needs no Qt.
+# and a build of the pure core alone, which proves that it needs no Qt. Then
+# each fuzz target of the pure core runs for a minute (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,3 +24,10 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp \
   run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_SANITIZE=ON
 run_suite build/core -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_BUILD_GUI=OFF
+
+# A crash or a broken property fails the run, naming the reproducer's file.
+if command -v clang++ >/dev/null; then
+  scripts/fuzz.sh all 60
+else
+  echo "=== fuzz: skipped, clang++ is not installed"
+fi
