@@ -4,11 +4,13 @@
 # after changing it and commit what it writes.
 #
 # The course page and download address targets read their input as a page
-# followed by three bytes: two that choose where the page is cut, and one whose
-# lowest bit says whether the page is spelt with the target's tokens. The text
+# followed by three bytes: two that choose where the page is cut (low byte
+# first), and one whose lowest bit says whether the page is spelt with the
+# target's tokens. The text
 # primitives target reads a sought text up to a backslash and one more byte,
 # then the text, then nine bytes of positions.
 set -euo pipefail
+export LC_ALL=C  # lengths in bytes
 cd "$(dirname "$0")"
 rm -rf corpus
 mkdir -p corpus/{text_primitives,charset,course_page,download_address}
@@ -49,6 +51,10 @@ page course_page title_across_crlf "$(entry 3 /lesson/9 $'Part\r\n  two')"
 page course_page unlinked_number_span $'<span class="kc_ls">1</span><a href="/gone">x</a>\r\n'"$(entry 2 /lesson/13 T)"
 page course_page gbk_page $'<p>\xD6\xD0\xCE\xC4</p>'"$(entry $'\xB5\xDA1' /lesson/5 $'\xD6\xD0')"
 page course_page utf8_cut_after_a_lesson "$(entry 4 /lesson/10 $'\xE4\xB8\xAD')"$'<p>\xE4\xB8'
+# A whole UTF-8 page whose cut falls inside its last character.
+utf8_page="$(entry 4 /lesson/10 $'\xE4\xB8\xAD')"$'<p>\xE4\xB8\xAD</p>'
+inside=$((${#utf8_page} - 6))
+{ printf '%s' "$utf8_page"; printf "\\x$(printf %02x "$inside")"'\x00\x00'; } >corpus/course_page/utf8_cut_inside_a_character
 page course_page link_of_another_class '<span class="kc_ls">1</span><a target="_blank" href="/lesson/2" class="other">T<span>'
 tokens course_page tokens_whole_entries '\x0e\x09\x0e\x0a\x0e'
 tokens course_page tokens_pieces '\x00\x31\x01\x32\x02\x09\x03\x07\x00\x01\x0c'
