@@ -84,11 +84,13 @@ void check_page_decision(const ByteSet& data) {
     }
     FUZZ_EXPECT((read.outcome == CoursePageOutcome::not_convertible) == state.course_page_gb.empty(),
                 "\"" + escaped(data) + "\": 'not convertible' and an empty converted page must go together");
+    const ByteSet utf8_form = convert_charset(data, "UTF-8", "GB18030");
     if (is_utf8_the_converter_takes(data)) {
-        FUZZ_EXPECT(!read.read_as_gb18030 && !state.course_page_gb.empty(),
+        FUZZ_EXPECT(!state.course_page_gb.empty() && state.course_page_gb == utf8_form,
                     "valid UTF-8 page \"" + escaped(data) + "\" was not read as UTF-8");
     }
-    if (read.read_as_gb18030) {
+    const bool read_as_utf8 = !utf8_form.empty() && state.course_page_gb == utf8_form;
+    if (!state.course_page_gb.empty() && !read_as_utf8) {
         FUZZ_EXPECT(!is_utf8_the_converter_takes(data),
                     "UTF-8 page \"" + escaped(data) + "\" was read as GB18030");
         FUZZ_EXPECT(is_valid_in_charset(data, "GB18030") && state.course_page_gb == data,
