@@ -65,12 +65,14 @@ report() {
         return
     fi
     echo "fuzz $target: FAILED (status $status) after ${runs:-?} inputs; the end of $log:"
-    grep -v '^    #\|^INFO:\|^#[0-9]' "$log" | tail -n 25 | sed 's/^/    /'
+    grep -v '^    #\|^INFO:\|^#[0-9]\|^0x' "$log" | tail -n 25 | sed 's/^/    /'
     local reproducer
     reproducer=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
     if [ -n "$reproducer" ]; then
         echo "fuzz $target: reproducer: $reproducer"
-        echo "fuzz $target: run it again: $build/tests/fuzz/fuzz_$target $reproducer"
+        local switch=
+        [ "${TAVRIN_FUZZ_UTF8:-}" = 1 ] && switch="TAVRIN_FUZZ_UTF8=1 "
+        echo "fuzz $target: run it again: $switch$build/tests/fuzz/fuzz_$target $reproducer"
     fi
 }
 
