@@ -35,7 +35,7 @@ build=build/fuzz
 echo "=== $build: building the fuzz targets with clang"
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTAVRIN_WARNINGS_AS_ERRORS=ON -DTAVRIN_BUILD_GUI=OFF -DTAVRIN_BUILD_TESTS=OFF \
-    -DTAVRIN_BUILD_FUZZERS=ON >/dev/null
+    -DTAVRIN_BUILD_MANPAGES=OFF -DTAVRIN_BUILD_FUZZERS=ON >/dev/null
 if [ ${#chosen[@]} -eq 1 ]; then
     cmake --build "$build" -j "$(nproc)" --target "fuzz_${chosen[0]}"
 else
