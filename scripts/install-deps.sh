@@ -7,13 +7,14 @@
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkg-config libcurl4-openssl-dev libboost-regex-dev libcli11-dev
-       qt6-base-dev qt6-qpa-plugins help2man)
+       nlohmann-json3-dev qt6-base-dev qt6-qpa-plugins help2man)
 run=(fonts-wqy-microhei libqt6svg6)
 # The validators of the installed desktop files, and what CPack needs to build a
 # .deb and compute its dependencies (dpkg-shlibdeps, file).
 package=(desktop-file-utils appstream dpkg-dev file)
-# clang and its runtimes (libFuzzer among them) build the fuzz targets.
-test=(libgtest-dev libgmock-dev libssl-dev xvfb xauth openssl curl clang libclang-rt-dev)
+# clang and its runtimes (libFuzzer among them) build the fuzz targets; aria2c
+# downloads a course in the command line's end-to-end test.
+test=(libgtest-dev libgmock-dev libssl-dev xvfb xauth openssl curl clang libclang-rt-dev aria2)
 bench=(libbenchmark-dev time)
 
 case "${1:-test}" in

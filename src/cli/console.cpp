@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "text/display_encoding.h"
+#include "cli/shown_text.h"
 
 namespace tavrin {
 
@@ -32,11 +32,11 @@ void Utf8LineWriter::append_cell(std::string_view gb18030) {
     auto at = gb18030.begin();
     for (;;) {
         const auto special = std::find_if(at, gb18030.end(), is_break);
-        line_.append(at, special);
+        held_.append(at, special);
         if (special == gb18030.end()) {
             return;
         }
-        line_.push_back(' ');
+        held_.push_back(' ');
         at = special + 1;
         if (*special == '\r' && at != gb18030.end() && *at == '\n') {
             ++at;  // CR LF is one line break
@@ -44,18 +44,36 @@ void Utf8LineWriter::append_cell(std::string_view gb18030) {
     }
 }
 
+void Utf8LineWriter::append_utf8(std::string_view utf8) {
+    // What came before it must go out before it.
+    convert_held();
+    ready_.append(utf8);
+}
+
 void Utf8LineWriter::end_line() {
-    line_.push_back('\n');
-    if (line_.size() >= kChunkBytes) {
+    held_.push_back('\n');
+    if (held_.size() + ready_.size() >= kChunkBytes) {
         flush();
     }
 }
 
+void Utf8LineWriter::convert_held() {
+    if (held_.empty()) {
+        return;
+    }
+    if (ready_.empty()) {
+        ready_ = shown_text(held_);
+    } else {
+        ready_ += shown_text(held_);
+    }
+    held_.clear();
+}
+
 void Utf8LineWriter::flush() {
-    if (!line_.empty()) {
-        const std::string utf8 = gb18030_to_utf8(line_);
-        line_.clear();
-        std::fwrite(utf8.data(), 1, utf8.size(), stream_);
+    convert_held();
+    if (!ready_.empty()) {
+        std::fwrite(ready_.data(), 1, ready_.size(), stream_);
+        ready_.clear();
     }
     std::fflush(stream_);
 }

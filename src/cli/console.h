@@ -16,9 +16,9 @@ struct Console {
     static Console standard();
 };
 
-// Writes GB18030 lines to a stream as UTF-8. Whole lines are gathered and
-// converted together, so that a long listing costs one conversion per chunk
-// instead of one per cell.
+// Writes GB18030 lines to a stream as UTF-8, through `shown_text`. Whole lines
+// are gathered and converted together, so that a long listing costs one
+// conversion per chunk instead of one per cell.
 class Utf8LineWriter {
 public:
     explicit Utf8LineWriter(std::FILE* stream) : stream_(stream) {}
@@ -27,11 +27,14 @@ public:
     Utf8LineWriter& operator=(const Utf8LineWriter&) = delete;
 
     // Part of the current line, as it stands.
-    void append(std::string_view gb18030) { line_.append(gb18030); }
+    void append(std::string_view gb18030) { held_.append(gb18030); }
     // Part of the current line, with each line break (CR LF, a lone CR or a
     // lone LF) and each tab written as one space: one record stays one line,
     // and a tab-separated column stays in its place.
     void append_cell(std::string_view gb18030);
+    // Part of the current line that is already UTF-8 made for its place (a
+    // JSON record, a file name), written as it stands.
+    void append_utf8(std::string_view utf8);
     void end_line();
     // Converts and writes everything held, and flushes the stream.
     void flush();
@@ -39,8 +42,11 @@ public:
     bool failed() const;
 
 private:
+    void convert_held();
+
     std::FILE* stream_;
-    std::string line_;
+    std::string held_;   // GB18030, not converted yet
+    std::string ready_;  // UTF-8, not written yet
 };
 
 }  // namespace tavrin

@@ -4,16 +4,10 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "resolve/resolve_run.h"
+#include "cli/reported_resolve.h"
 #include "text/values.h"
 
 namespace tavrin {
-
-// Least and most lesson pages fetched at a time.
-inline constexpr int kMinJobs = 1;
-inline constexpr int kMaxJobs = 16;
-// As many as the window fetches at a time.
-inline constexpr int kDefaultJobs = kParallelLessonFetches;
 
 // Resolves each line (GB18030, taken unchanged as a URL) as 解析(&P) does,
 // `jobs` pages at a time, and prints one address a line in the order of the

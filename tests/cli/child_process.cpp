@@ -53,6 +53,24 @@ void open_terminal(int& controller, int& terminal) {
         fail("open pty");
 }
 
+// The test's environment with each "NAME=value" of `overrides` put in.
+std::vector<std::string> environment_with(const std::vector<std::string>& overrides) {
+    std::vector<std::string> settings;
+    const auto name_of = [](const std::string& setting) {
+        return setting.substr(0, setting.find('='));
+    };
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string setting = *entry;
+        bool overridden = false;
+        for (const std::string& override_setting : overrides)
+            overridden = overridden || name_of(override_setting) == name_of(setting);
+        if (!overridden)
+            settings.push_back(setting);
+    }
+    settings.insert(settings.end(), overrides.begin(), overrides.end());
+    return settings;
+}
+
 }  // namespace
 
 ChildResult run_child(const std::string& program, const std::vector<std::string>& arguments,
@@ -76,21 +94,35 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    // Built before the fork: the child of a process with threads should only
+    // call what is safe after a fork.
+    const std::vector<std::string> environment = environment_with(options.environment);
+    std::vector<char*> envp;
+    for (const std::string& setting : environment)
+        envp.push_back(const_cast<char*>(setting.c_str()));
+    envp.push_back(nullptr);
 
     const pid_t pid = fork();
     if (pid < 0)
         fail("fork");
     if (pid == 0) {
-        signal(SIGPIPE, SIG_DFL);  // an ignored signal would stay ignored across exec
+        // An ignored signal would stay ignored across exec; the child starts
+        // as from a terminal.
+        for (const int ending : {SIGPIPE, SIGINT, SIGTERM, SIGHUP})
+            signal(ending, SIG_DFL);
         dup2(in.read_end, 0);
         dup2(out.write_end, 1);
         dup2(err_write, 2);
-        execv(program.c_str(), argv.data());
+        if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
+            _exit(127);
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close_fd(in.read_end);
     close_fd(out.write_end);
     close_fd(err_write);
+    if (options.on_started)
+        options.on_started(pid);
 
     ChildResult result;
     std::size_t written = 0;

@@ -2,14 +2,20 @@
 // Runs a program as a child process, feeds its standard input and collects
 // what it writes, for tests of the command line.
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tavrin::test {
 
 struct ChildOptions {
-    std::string input;             // written to standard input, which is then closed
-    bool stderr_terminal = false;  // standard error on a pseudo-terminal instead of a pipe
+    std::string input;                        // written to standard input, which is then closed
+    bool stderr_terminal = false;             // standard error on a pseudo-terminal instead of a pipe
+    std::vector<std::string> environment{};   // "NAME=value" set in the child, over the test's own
+    std::string working_directory{};          // empty: the test's own
+    std::function<void(pid_t)> on_started{};  // called with the child's id before its output is read
 };
 
 struct ChildResult {
@@ -18,7 +24,8 @@ struct ChildResult {
     std::string err;  // as the terminal shows it, with the terminal's line ends, when on one
 };
 
-// `program` with `arguments` (argv[1]...). The environment is the test's own.
+// `program` with `arguments` (argv[1]...). The environment is the test's own
+// with `options.environment` set over it.
 ChildResult run_child(const std::string& program, const std::vector<std::string>& arguments,
                       const ChildOptions& options = {});
 

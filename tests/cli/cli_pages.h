@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "child_process.h"
 #include "listing/site.h"
 #include "support/local_http_server.h"
 
@@ -24,6 +25,27 @@ inline std::string lesson_entry(std::string_view number, std::string_view path, 
 inline std::string course_page(std::string_view entries) {
     return "<html><head><meta charset=\"utf-8\"><title>课程</title></head><body><ul>\n" +
            std::string(entries) + "</ul></body></html>\n";
+}
+
+// The website's URL of `path` ("/lesson/1"), as a course page's links name it.
+inline std::string site_url(std::string_view path) {
+    return kTavrinSite.origin + std::string(path);
+}
+
+// The environment setting that makes a child send its requests for the
+// website and its resources to `server` as to an HTTP proxy: each request
+// then carries the whole URL as its target ("http://www.tavrin.com/lesson/1"),
+// which is what the server's routes are set under, and no host name is looked
+// up. The server's own URLs stay direct (no_proxy, set by the server).
+inline std::string proxy_through(const LocalHttpServer& server) {
+    return "http_proxy=" + server.origin();
+}
+
+// A child run with `proxy_through(server)`.
+inline ChildOptions proxied_by(const LocalHttpServer& server) {
+    ChildOptions options;
+    options.environment = {proxy_through(server)};
+    return options;
 }
 
 // The address as a lesson page holds it: the resource prefix, then `file`.

@@ -191,7 +191,9 @@ TEST(ResolveCli, ShowsProgressOnlyWhenStandardErrorIsATerminal) {
     serve_lessons(server, 2);
     const std::vector<std::string> arguments = {"resolve", server.url("/lesson/1"), server.url("/lesson/2")};
 
-    const ChildResult on_terminal = run_cli(arguments, {.input = {}, .stderr_terminal = true});
+    ChildOptions terminal;
+    terminal.stderr_terminal = true;
+    const ChildResult on_terminal = run_cli(arguments, terminal);
     const ChildResult on_pipe = run_cli(arguments);
 
     EXPECT_THAT(on_terminal.err, AllOf(HasSubstr("\rresolved 0/2"), HasSubstr("\rresolved 2/2")));

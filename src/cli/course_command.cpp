@@ -1,0 +1,77 @@
+#include "cli/course_command.h"
+
+#include <optional>
+#include <vector>
+
+#include "cli/course_reading.h"
+#include "cli/replacing_file.h"
+
+namespace tavrin {
+
+int print_course(const CourseRequest& request, Console& console) {
+    const bool to_file = !request.output_path.empty();
+    const char* destination = to_file ? request.output_path.c_str() : "standard output";
+    // Made first: a file that cannot be written is known before any fetch.
+    std::optional<ReplacingFile> file;
+    if (to_file) {
+        file.emplace(request.output_path);
+        if (!file->is_open()) {
+            std::fprintf(console.err, "tavrin-links-cli: %s: %s\n", destination, file->open_error().c_str());
+            return 1;
+        }
+    }
+
+    const CourseReading course(request.course_url);
+    std::vector<LessonRow> lessons;
+    std::vector<Text> links;
+    lessons.reserve(course.lesson_count());
+    links.reserve(course.lesson_count());
+    for (std::size_t i = 0; i < course.lesson_count(); ++i) {
+        lessons.push_back(course.lesson(i));
+        links.push_back(lessons.back().link);
+    }
+    if (lessons.empty()) {
+        course.report_shortfall(console.err);
+        if (to_file) {
+            std::fprintf(console.err, "tavrin-links-cli: %s left as it was\n", destination);
+        }
+        return 1;
+    }
+
+    std::size_t unresolved = 0;
+    {
+        Utf8LineWriter out(to_file ? file->stream() : console.out);
+        CourseRecordWriter records(request.format, lessons.size(), out);
+        unresolved = resolve_reported(links, request.jobs, kLessonNoun, console,
+                                      [&](std::size_t index, const LineResolution& resolution) {
+                                          records.write(index, lessons[index], resolution);
+                                          // Each record goes out at once, so that a reader
+                                          // further down a pipeline can start on it.
+                                          out.flush();
+                                      });
+        out.flush();
+        if (out.failed()) {
+            std::fprintf(console.err, "tavrin-links-cli: could not write the records to %s\n", destination);
+            return 1;
+        }
+    }
+    if (course.report_shortfall(console.err)) {
+        // Lessons after the break are missing; a download manager must not
+        // take the records for the whole course.
+        if (to_file) {
+            std::fprintf(console.err, "tavrin-links-cli: %s left as it was\n", destination);
+        }
+        return 1;
+    }
+    if (to_file) {
+        std::string error;
+        if (!file->commit(error)) {
+            std::fprintf(console.err, "tavrin-links-cli: could not write %s: %s\n", destination,
+                         error.c_str());
+            return 1;
+        }
+    }
+    return report_unresolved_count(unresolved, lessons.size(), kLessonNoun, console) ? 1 : 0;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,28 @@
+#pragma once
+// `tavrin-links-cli course`: every lesson of a course page with its download
+// address, one record a lesson.
+
+#include <string>
+
+#include "cli/console.h"
+#include "cli/course_records.h"
+#include "cli/reported_resolve.h"
+
+namespace tavrin {
+
+struct CourseRequest {
+    std::string course_url;  // UTF-8, as typed
+    CourseFormat format = CourseFormat::tsv;
+    int jobs = kDefaultJobs;
+    std::string output_path;  // empty: standard output
+};
+
+// Reads the course page as `lessons` does, resolves the link of every lesson
+// as `resolve` does and writes one record per lesson in page order. A file
+// named by `output_path` is replaced only when the whole course page was read
+// and every record written; otherwise it keeps what it had. Returns the exit
+// status: 0 when every lesson gave an address, 1 otherwise, with the reasons
+// on standard error.
+int print_course(const CourseRequest& request, Console& console);
+
+}  // namespace tavrin

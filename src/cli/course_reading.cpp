@@ -1,0 +1,67 @@
+#include "cli/course_reading.h"
+
+#include <utility>
+
+#include "cli/fetch_failure_words.h"
+#include "listing/site.h"
+#include "text/display_encoding.h"
+
+namespace tavrin {
+
+namespace {
+
+// Why no lesson was found, or nothing when lessons were.
+std::string no_lessons_reason(const CoursePageRead& read, const FetchResult& fetched) {
+    switch (no_lessons_cause(read, fetched)) {
+        case NoLessonsCause::none:
+            return {};
+        case NoLessonsCause::fetch_failed:
+            return "could not fetch the course page: " + fetch_failure_words(fetched);
+        case NoLessonsCause::empty_page:
+            return "the course page is empty, no lessons";
+        case NoLessonsCause::not_convertible:
+            return "the course page is neither UTF-8 nor GBK, no lessons read";
+        case NoLessonsCause::incomplete_page:
+            return "the course page arrived incomplete (" + fetch_failure_words(fetched) +
+                   ") and holds no lessons";
+        case NoLessonsCause::no_lessons:
+            break;
+    }
+    return "no lessons on the course page";
+}
+
+}  // namespace
+
+CourseReading::CourseReading(std::string course_url) : course_url_(std::move(course_url)) {
+    // The window reads its URL box as GB18030; the URL goes out as it would there.
+    fetched_ = fetch_page(utf8_to_gb18030(course_url_));
+    read_ = load_course_page(listing_, std::move(fetched_.body));
+    fetched_.body = ByteSet{};
+    // Rows are cut from the page text alone; the other two forms can go now.
+    listing_.course_page_bytes = ByteSet{};
+    listing_.course_page_gb = ByteSet{};
+}
+
+LessonRow CourseReading::lesson(std::size_t index) const {
+    return lesson_row(listing_, listing_.lesson_matches[index], kTavrinSite);
+}
+
+bool CourseReading::report_shortfall(std::FILE* err) const {
+    const std::string reason = no_lessons_reason(read_, fetched_);
+    if (!reason.empty()) {
+        std::fprintf(err, "tavrin-links-cli: %s: %s\n", course_url_.c_str(), reason.c_str());
+        return true;
+    }
+    if (fetched_.failure != FetchFailure::none) {
+        // A page cut short lists only the lessons before the break; a script
+        // must not take that for the whole course.
+        std::fprintf(err,
+                     "tavrin-links-cli: %s: the course page arrived incomplete (%s); lessons after the break "
+                     "are missing\n",
+                     course_url_.c_str(), fetch_failure_words(fetched_).c_str());
+        return true;
+    }
+    return false;
+}
+
+}  // namespace tavrin

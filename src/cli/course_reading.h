@@ -1,0 +1,36 @@
+#pragma once
+// A course page read for the command line as 读取(&R) reads it: the lessons in
+// page order, and why they may not be the whole course.
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "listing/course_page.h"
+#include "net/fetcher.h"
+
+namespace tavrin {
+
+class CourseReading {
+public:
+    // Fetches the course page at `course_url` (UTF-8, as typed) and finds its
+    // lessons.
+    explicit CourseReading(std::string course_url);
+
+    std::size_t lesson_count() const { return listing_.lesson_matches.size(); }
+    // Lesson `index` (0-based, page order), cut out of the page as it stands.
+    LessonRow lesson(std::size_t index) const;
+
+    // Writes why the lessons read are not the whole course to `err`: no lesson
+    // was found, or the page arrived incomplete. False, writing nothing, when
+    // they are the whole course.
+    bool report_shortfall(std::FILE* err) const;
+
+private:
+    std::string course_url_;
+    FetchResult fetched_;  // the failure and its detail; the body went to `listing_`
+    CoursePageRead read_;
+    CourseListingState listing_;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,39 @@
+#pragma once
+// The records of `tavrin-links-cli course`, one per lesson, in the chosen
+// format.
+
+#include <cstddef>
+
+#include "cli/console.h"
+#include "cli/lesson_file_names.h"
+#include "listing/course_page.h"
+#include "resolve/resolve_run.h"
+
+namespace tavrin {
+
+enum class CourseFormat {
+    tsv,    // number, title, link and address, tab-separated
+    json,   // one object a line: number, title, link, address, error
+    aria2,  // an input file for aria2c: the address, then "  out=" and a file name
+};
+
+class CourseRecordWriter {
+public:
+    CourseRecordWriter(CourseFormat format, std::size_t lesson_count, Utf8LineWriter& out)
+        : format_(format), out_(out), file_names_(lesson_count) {}
+
+    // The record of the lesson at `index` (0-based, page order). The aria2
+    // format leaves out a lesson without an address.
+    void write(std::size_t index, const LessonRow& lesson, const LineResolution& resolution);
+
+private:
+    void write_tsv(const LessonRow& lesson, const Text& address);
+    void write_json(const LessonRow& lesson, const Text& address, const LineResolution& resolution);
+    void write_aria2(std::size_t index, const LessonRow& lesson, const Text& address);
+
+    CourseFormat format_;
+    Utf8LineWriter& out_;
+    LessonFileNames file_names_;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,148 @@
+#include "cli/lesson_file_names.h"
+
+#include <algorithm>
+
+namespace tavrin {
+
+namespace {
+
+constexpr std::size_t kMaxExtensionLength = 10;
+
+bool is_ascii_alnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_forbidden(char c) {
+    return std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+}
+
+// `text` made safe for a name: see lesson_file_stem.
+std::string name_part(std::string_view text) {
+    std::string part;
+    part.reserve(text.size());
+    const auto space = [&part] {
+        if (!part.empty() && part.back() != ' ') {
+            part.push_back(' ');
+        }
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F || byte == ' ') {
+            space();
+        } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            space();  // U+0080 to U+009F, the second set of control characters
+            ++i;
+        } else if (is_forbidden(text[i])) {
+            part.push_back('_');
+        } else {
+            part.push_back(text[i]);
+        }
+    }
+    if (!part.empty() && part.back() == ' ') {
+        part.pop_back();
+    }
+    return part;
+}
+
+// The longest beginning of `text` of at most `bytes` bytes that ends at a
+// character boundary.
+std::string_view utf8_prefix(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes) {
+        return text;
+    }
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;  // text[end] continues the character that began before it
+    }
+    return text.substr(0, end);
+}
+
+std::string_view without_trailing_dots_and_spaces(std::string_view text) {
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string ascii_lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+std::size_t digit_count(std::size_t n) {
+    std::size_t digits = 1;
+    for (; n >= 10; n /= 10) {
+        ++digits;
+    }
+    return digits;
+}
+
+}  // namespace
+
+std::string address_extension(std::string_view address) {
+    address = address.substr(0, address.find_first_of("?#"));
+    const std::size_t scheme_end = address.find("://");
+    if (scheme_end != std::string_view::npos) {
+        // The host may hold dots; only a path can name a file.
+        const std::size_t path = address.find('/', scheme_end + 3);
+        address = path == std::string_view::npos ? std::string_view() : address.substr(path);
+    }
+    const std::string_view segment = address.substr(address.rfind('/') + 1);
+    const std::size_t dot = segment.rfind('.');
+    if (dot == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view extension = segment.substr(dot + 1);
+    if (extension.empty() || extension.size() > kMaxExtensionLength ||
+        !std::all_of(extension.begin(), extension.end(), is_ascii_alnum)) {
+        return {};
+    }
+    return "." + std::string(extension);
+}
+
+std::string lesson_file_stem(std::size_t position, std::size_t width, std::string_view number,
+                             std::string_view title) {
+    std::string stem = std::to_string(position);
+    if (stem.size() < width) {
+        stem.insert(0, width - stem.size(), '0');
+    }
+    for (const std::string& part : {name_part(number), name_part(title)}) {
+        if (!part.empty()) {
+            stem += ' ';
+            stem += part;
+        }
+    }
+    return stem;
+}
+
+std::string UniqueFileNames::take(std::string_view stem, std::string_view extension) {
+    for (int copy = 1;; ++copy) {
+        const std::string suffix = copy == 1 ? std::string() : " (" + std::to_string(copy) + ")";
+        const std::size_t room =
+            kMaxFileNameBytes - std::min(kMaxFileNameBytes, extension.size() + suffix.size());
+        std::string name(without_trailing_dots_and_spaces(utf8_prefix(stem, room)));
+        if (name.empty()) {
+            name = "_";  // a name of only an extension is hidden, or none at all
+        }
+        name += suffix;
+        name += extension;
+        if (taken_.insert(ascii_lower(name)).second) {
+            return name;
+        }
+    }
+}
+
+LessonFileNames::LessonFileNames(std::size_t lesson_count)
+    : width_(std::max<std::size_t>(2, digit_count(lesson_count))) {}
+
+std::string LessonFileNames::name(std::size_t position, std::string_view number, std::string_view title,
+                                  std::string_view address) {
+    return names_.take(lesson_file_stem(position, width_, number, title), address_extension(address));
+}
+
+}  // namespace tavrin

@@ -1,0 +1,45 @@
+#pragma once
+// Resolving lesson pages on the command line: several at a time, the
+// progress line on a terminal, and the reason for every page that gave no
+// address on standard error. `resolve` and `course` both resolve this way.
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "cli/console.h"
+#include "resolve/resolve_run.h"
+#include "text/values.h"
+
+namespace tavrin {
+
+// Least and most lesson pages fetched at a time.
+inline constexpr int kMinJobs = 1;
+inline constexpr int kMaxJobs = 16;
+// As many as the window fetches at a time.
+inline constexpr int kDefaultJobs = kParallelLessonFetches;
+
+// What the messages call one resolved line: "line 3: URL: reason" for lines
+// given by the user, "lesson 3: URL: reason" for the lessons of a course.
+struct LineNoun {
+    const char* one;
+    const char* many;
+};
+inline constexpr LineNoun kLineNoun{"line", "lines"};
+inline constexpr LineNoun kLessonNoun{"lesson", "lessons"};
+
+// Called in the order of the lines, as soon as a line and every line before it
+// are resolved.
+using ResolvedLine = std::function<void(std::size_t index, const LineResolution& resolution)>;
+
+// Resolves each line (GB18030, taken unchanged as a URL) as 解析(&P) does,
+// `jobs` pages at a time, and hands each result to `record`. Returns how many
+// lines gave no address.
+std::size_t resolve_reported(const std::vector<Text>& lines, int jobs, LineNoun noun, Console& console,
+                             const ResolvedLine& record);
+
+// "3 of 20 lessons gave no download address", when `unresolved` is not zero.
+// Returns whether it said so.
+bool report_unresolved_count(std::size_t unresolved, std::size_t total, LineNoun noun, Console& console);
+
+}  // namespace tavrin

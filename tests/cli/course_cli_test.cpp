@@ -1,0 +1,379 @@
+// `tavrin-links-cli course` against a local server that also stands in for the
+// website (see `proxy_through`).
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "cli_pages.h"
+#include "support/local_http_server.h"
+#include "support/refusing_port.h"
+#include "temporary_folder.h"
+
+namespace tavrin::test {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+// A course of five lessons with Chinese titles: one title across a line
+// break, one lesson page without an address, one lesson page that breaks off
+// before its address, and characters no file name may hold.
+class SmallCourse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string entries;
+        entries += lesson_entry("第1课", "/lesson/101", "函数与极限");
+        entries += lesson_entry("第2课", "/lesson/102", "导数\r\n的应用");
+        entries += lesson_entry("第3课", "/lesson/103", "变量与类型");
+        entries += lesson_entry("第4课", "/lesson/104", "不定积分");
+        entries += lesson_entry("第5课", "/lesson/105", "<b>总结</b> & 复习?");
+        server.set_response("/course", http_response(200, course_page(entries)));
+
+        server.set_response(site_url("/lesson/101"),
+                            lesson_page_response(resource_address("微积分/第1讲.mp4")));
+        server.set_response(site_url("/lesson/102"),
+                            lesson_page_response(resource_address("2.mp4?token=a.b")));
+        server.set_response(site_url("/lesson/103"), http_response(200, "<html>本课暂无视频</html>"));
+        const std::string broken_page = lesson_page_response(resource_address("4.mp4"));
+        Route broken;
+        broken.response = broken_page;
+        broken.delivery = Delivery::cut;
+        broken.cut_after = broken_page.find("<video");
+        server.set_route(site_url("/lesson/104"), broken);
+        server.set_response(site_url("/lesson/105"), lesson_page_response(resource_address("5.flv")));
+    }
+
+    ChildResult run_course(std::vector<std::string> options, ChildOptions child = {}) {
+        std::vector<std::string> arguments = {"course", server.url("/course")};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        child.environment.push_back(proxy_through(server));
+        return run_cli(arguments, child);
+    }
+
+    LocalHttpServer server;
+};
+
+// What every format writes on standard error for this course.
+const std::string kCourseErrors =
+    "tavrin-links-cli: lesson 3: http://www.tavrin.com/lesson/103: no download address on the page\n"
+    "tavrin-links-cli: lesson 4: http://www.tavrin.com/lesson/104: connection broken, page incomplete\n"
+    "tavrin-links-cli: 2 of 5 lessons gave no download address\n";
+
+const std::string kTsv =
+    "第1课\t函数与极限\thttp://www.tavrin.com/lesson/101\thttp://res.tavrin.com/resources/微积分/第1讲.mp4\n"
+    "第2课\t导数 的应用\thttp://www.tavrin.com/lesson/102\thttp://res.tavrin.com/resources/2.mp4?token=a.b\n"
+    "第3课\t变量与类型\thttp://www.tavrin.com/lesson/103\t\n"
+    "第4课\t不定积分\thttp://www.tavrin.com/lesson/104\t\n"
+    "第5课\t<b>总结</b> & 复习?\thttp://www.tavrin.com/lesson/105\thttp://res.tavrin.com/resources/5.flv\n";
+
+const std::string kJson =
+    R"({"number":"第1课","title":"函数与极限","link":"http://www.tavrin.com/lesson/101",)"
+    R"("address":"http://res.tavrin.com/resources/微积分/第1讲.mp4"})"
+    "\n"
+    R"({"number":"第2课","title":"导数\r\n的应用","link":"http://www.tavrin.com/lesson/102",)"
+    R"("address":"http://res.tavrin.com/resources/2.mp4?token=a.b"})"
+    "\n"
+    R"({"number":"第3课","title":"变量与类型","link":"http://www.tavrin.com/lesson/103","address":"",)"
+    R"("error":"no download address on the page"})"
+    "\n"
+    R"({"number":"第4课","title":"不定积分","link":"http://www.tavrin.com/lesson/104","address":"",)"
+    R"("error":"connection broken, page incomplete"})"
+    "\n"
+    R"({"number":"第5课","title":"<b>总结</b> & 复习?","link":"http://www.tavrin.com/lesson/105",)"
+    R"("address":"http://res.tavrin.com/resources/5.flv"})"
+    "\n";
+
+const std::string kAria2 =
+    "http://res.tavrin.com/resources/微积分/第1讲.mp4\n"
+    "  out=01 第1课 函数与极限.mp4\n"
+    "http://res.tavrin.com/resources/2.mp4?token=a.b\n"
+    "  out=02 第2课 导数 的应用.mp4\n"
+    "http://res.tavrin.com/resources/5.flv\n"
+    "  out=05 第5课 _b_总结__b_ & 复习_.flv\n";
+
+struct FormatCase {
+    const char* name;
+    std::vector<std::string> options;
+    const std::string* output;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CourseFormats : public SmallCourse, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(CourseFormats, PrintsOneRecordPerLessonInPageOrderAndSaysWhatFailed) {
+    const ChildResult run = run_course(GetParam().options);
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, *GetParam().output);
+    EXPECT_EQ(run.err, kCourseErrors);
+}
+
+TEST_P(CourseFormats, WritesTheSameRecordsToTheOutputFile) {
+    TemporaryFolder folder;
+    std::vector<std::string> options = GetParam().options;
+    options.insert(options.end(), {"--output", folder.path("course.txt")});
+
+    const ChildResult run = run_course(options);
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_THAT(run.out, IsEmpty());
+    EXPECT_EQ(run.err, kCourseErrors);
+    EXPECT_EQ(folder.read("course.txt"), *GetParam().output);
+    EXPECT_THAT(folder.names(), ElementsAre("course.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CourseFormats,
+                         ::testing::Values(FormatCase{"TsvByDefault", {}, &kTsv},
+                                           FormatCase{"Tsv", {"--format", "tsv"}, &kTsv},
+                                           FormatCase{"Json", {"--format", "json"}, &kJson},
+                                           FormatCase{"Aria2", {"-f", "aria2"}, &kAria2}),
+                         [](const ::testing::TestParamInfo<FormatCase>& case_info) {
+                             return std::string(case_info.param.name);
+                         });
+
+TEST_F(SmallCourse, FetchesTheCoursePageOnceAndEveryLessonPageOnce) {
+    run_course({});
+
+    std::vector<std::string> targets;
+    for (const ReceivedRequest& request : server.requests())
+        targets.push_back(request.target);
+    ASSERT_FALSE(targets.empty());
+    EXPECT_EQ(targets[0], "/course");
+    EXPECT_THAT(std::vector<std::string>(targets.begin() + 1, targets.end()),
+                ::testing::UnorderedElementsAre(site_url("/lesson/101"), site_url("/lesson/102"),
+                                                site_url("/lesson/103"), site_url("/lesson/104"),
+                                                site_url("/lesson/105")));
+}
+
+TEST_F(SmallCourse, ShowsProgressOnlyWhenStandardErrorIsATerminal) {
+    ChildOptions terminal;
+    terminal.stderr_terminal = true;
+    const ChildResult on_terminal = run_course({}, terminal);
+
+    EXPECT_THAT(on_terminal.err, AllOf(HasSubstr("\rresolved 0/5"), HasSubstr("\rresolved 5/5"),
+                                       HasSubstr("lesson 3: http://www.tavrin.com/lesson/103")));
+    EXPECT_EQ(on_terminal.out, kTsv);
+}
+
+TEST(CourseCli, ExitsWithZeroWhenEveryLessonGaveAnAddress) {
+    LocalHttpServer server;
+    server.set_response("/course",
+                        http_response(200, course_page(lesson_entry("第1课", "/lesson/1", "引言"))));
+    server.set_response(site_url("/lesson/1"), lesson_page_response(resource_address("1.mp4")));
+
+    const ChildResult run =
+        run_cli({"course", server.url("/course"), "--format", "aria2"}, proxied_by(server));
+
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_THAT(run.err, IsEmpty());
+    EXPECT_EQ(run.out, resource_address("1.mp4") + "\n  out=01 第1课 引言.mp4\n");
+}
+
+// A course of `count` lessons whose pages each answer after a while, so that
+// the pages fetched at a time are all open at once.
+void serve_slow_course(LocalHttpServer& server, int count) {
+    std::string entries;
+    for (int i = 1; i <= count; ++i) {
+        const std::string path = "/lesson/" + std::to_string(i);
+        entries += lesson_entry(std::to_string(i), path, "课");
+        Route slow;
+        slow.response = lesson_page_response(resource_address(std::to_string(i) + ".mp4"));
+        slow.delay = std::chrono::milliseconds(300);
+        server.set_route(site_url(path), slow);
+    }
+    server.set_response("/course", http_response(200, course_page(entries)));
+}
+
+TEST(CourseCli, FetchesAsManyLessonPagesAtATimeAsJobsSays) {
+    const int count = 8;
+    const std::vector<std::pair<std::vector<std::string>, std::size_t>> cases = {{{"--jobs", "3"}, 3},
+                                                                                 {{}, 6}};
+    for (const auto& [options, jobs] : cases) {
+        LocalHttpServer server;
+        serve_slow_course(server, count);
+        std::vector<std::string> arguments = {"course", server.url("/course")};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+
+        const ChildResult run = run_cli(arguments, proxied_by(server));
+
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(lines_of(run.out).size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(server.max_open_connections(), jobs) << jobs << " jobs";
+    }
+}
+
+struct UnreadCourseCase {
+    const char* name;
+    Route course;  // how /course answers
+    std::size_t records;
+    const char* reason;
+};
+
+Route answer(std::string response) {
+    Route route;
+    route.response = std::move(response);
+    return route;
+}
+
+Route cut_after_first_lesson() {
+    const std::string first = lesson_entry("第1课", "/lesson/1", "函数与极限");
+    Route route =
+        answer(http_response(200, course_page(first + lesson_entry("第2课", "/lesson/2", "导数的应用"))));
+    route.delivery = Delivery::cut;
+    route.cut_after = route.response.find(first) + first.size();
+    return route;
+}
+
+void PrintTo(const UnreadCourseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnreadCourse : public ::testing::TestWithParam<UnreadCourseCase> {};
+
+TEST_P(UnreadCourse, SaysWhyAndLeavesTheOutputFileAsItWas) {
+    LocalHttpServer server;
+    server.set_route("/course", GetParam().course);
+    server.set_response(site_url("/lesson/1"), lesson_page_response(resource_address("1.mp4")));
+    TemporaryFolder folder;
+    folder.write("course.txt", "earlier list\n");
+
+    const ChildResult to_output = run_cli({"course", server.url("/course")}, proxied_by(server));
+    const ChildResult to_file =
+        run_cli({"course", server.url("/course"), "--output", folder.path("course.txt")}, proxied_by(server));
+
+    EXPECT_EQ(to_output.exit_status, 1);
+    EXPECT_EQ(lines_of(to_output.out).size(), GetParam().records);
+    EXPECT_THAT(to_output.err, HasSubstr(server.url("/course") + ": " + GetParam().reason));
+    EXPECT_EQ(to_file.exit_status, 1);
+    EXPECT_THAT(to_file.err, AllOf(HasSubstr(GetParam().reason), HasSubstr("course.txt left as it was")));
+    EXPECT_EQ(folder.read("course.txt"), "earlier list\n");
+    EXPECT_THAT(folder.names(), ElementsAre("course.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadCourse,
+    ::testing::Values(
+        UnreadCourseCase{"NoLessons", answer(http_response(200, course_page("<li>即将开课</li>\n"))), 0,
+                         "no lessons on the course page"},
+        UnreadCourseCase{"EmptyPage", answer(http_response(200, "")), 0, "the course page is empty"},
+        // The lessons before the break are resolved and printed, but a file
+        // of them would pass for the whole course.
+        UnreadCourseCase{"CutShort", cut_after_first_lesson(), 1,
+                         "the course page arrived incomplete (connection broken, page incomplete); lessons "
+                         "after the break are missing"}),
+    [](const ::testing::TestParamInfo<UnreadCourseCase>& case_info) {
+        return std::string(case_info.param.name);
+    });
+
+TEST(CourseCli, CoursePageThatCannotBeFetchedGivesNoRecords) {
+    const RefusingPort refusing;
+
+    const ChildResult run = run_cli({"course", refusing.url("/course"), "--format", "json"});
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_THAT(run.out, IsEmpty());
+    EXPECT_THAT(run.err,
+                HasSubstr(refusing.url("/course") + ": could not fetch the course page: connection refused"));
+}
+
+TEST(CourseCli, AnOutputFileThatCannotBeMadeStopsTheRunBeforeAnyFetch) {
+    LocalHttpServer server;
+    server.set_response("/course",
+                        http_response(200, course_page(lesson_entry("第1课", "/lesson/1", "引言"))));
+    TemporaryFolder folder;
+    folder.write("taken", "");
+    const std::vector<std::pair<std::string, std::string>> outputs = {
+        {folder.path("missing/course.txt"), "cannot create a file in its folder"},
+        {folder.path("taken/course.txt"), "cannot create a file in its folder"},
+        {folder.path(""), "a folder, not a file"},
+    };
+
+    for (const auto& [output, reason] : outputs) {
+        const ChildResult run =
+            run_cli({"course", server.url("/course"), "--output", output}, proxied_by(server));
+        EXPECT_EQ(run.exit_status, 1) << output;
+        EXPECT_THAT(run.err, HasSubstr(output + ": " + reason));
+    }
+    EXPECT_EQ(server.request_count(), 0u);
+    EXPECT_THAT(folder.names(), ElementsAre("taken"));
+}
+
+TEST(CourseCli, ARunEndedBySignalLeavesTheOutputFileAsItWasAndNoTemporaryFile) {
+    for (const int ending : {SIGINT, SIGTERM, SIGHUP}) {
+        LocalHttpServer server;
+        server.set_response("/course",
+                            http_response(200, course_page(lesson_entry("第1课", "/lesson/1", "引言") +
+                                                           lesson_entry("第2课", "/lesson/2", "函数"))));
+        server.set_response(site_url("/lesson/1"), lesson_page_response(resource_address("1.mp4")));
+        Route held;
+        held.response = lesson_page_response(resource_address("2.mp4"));
+        held.gate = "never";
+        server.set_route(site_url("/lesson/2"), held);
+        TemporaryFolder folder;
+        folder.write("course.txt", "earlier list\n");
+
+        std::thread stopper;
+        std::vector<std::string> names_while_running;
+        ChildOptions options = proxied_by(server);
+        options.on_started = [&](pid_t pid) {
+            stopper = std::thread([&, pid] {
+                // Both lesson pages asked for: the first record is written and
+                // the second waits.
+                if (server.wait_for_requests(3, std::chrono::seconds(20))) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    names_while_running = folder.names();
+                }
+                kill(pid, ending);
+            });
+        };
+
+        const ChildResult run = run_cli(
+            {"course", server.url("/course"), "--format", "aria2", "--output", folder.path("course.txt")},
+            options);
+        stopper.join();
+
+        EXPECT_EQ(run.exit_status, -1) << "signal " << ending;
+        ASSERT_EQ(names_while_running.size(), 2u) << "signal " << ending;
+        EXPECT_THAT(names_while_running[0], HasSubstr(".tavrin-links-cli."));
+        EXPECT_EQ(folder.read("course.txt"), "earlier list\n") << "signal " << ending;
+        EXPECT_THAT(folder.names(), ElementsAre("course.txt")) << "signal " << ending;
+    }
+}
+
+TEST(CourseCli, AFinishedOutputFileGetsThePermissionsOfANewFile) {
+    LocalHttpServer server;
+    server.set_response("/course",
+                        http_response(200, course_page(lesson_entry("第1课", "/lesson/1", "引言"))));
+    server.set_response(site_url("/lesson/1"), lesson_page_response(resource_address("1.mp4")));
+    TemporaryFolder folder;
+
+    const ChildResult run = run_child("/bin/sh",
+                                      {"-c", "umask 027 && exec \"$0\" course \"$1\" --output \"$2\"",
+                                       TAVRIN_CLI_PATH, server.url("/course"), folder.path("course.txt")},
+                                      proxied_by(server));
+
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    const auto permissions = std::filesystem::status(folder.path("course.txt")).permissions();
+    EXPECT_EQ(permissions, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                               std::filesystem::perms::group_read);
+}
+
+}  // namespace
+}  // namespace tavrin::test
