@@ -1,5 +1,5 @@
-// The options of tavrin-links-cli: help, version, the number of jobs, and
-// what a mistyped command line gives.
+// The options of tavrin-links-cli: help, version, the number of jobs, the
+// format, and what a mistyped command line gives.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -61,7 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"TooManyJobs", {"resolve", "--jobs", "17", "{url}"}, "Value 17 not in range 1 to 16"},
         UsageErrorCase{"JobsNotANumber", {"resolve", "-j", "many", "{url}"}, "many"},
         UsageErrorCase{"JobsWithoutValue", {"resolve", "{url}", "--jobs"}, "--jobs"},
-        UsageErrorCase{"TwoCourseUrls", {"lessons", "{url}", "{url}"}, "not expected"}),
+        UsageErrorCase{"TwoCourseUrls", {"lessons", "{url}", "{url}"}, "not expected"},
+        UsageErrorCase{
+            "UnknownFormat", {"course", "--format", "xml", "{url}"}, "xml not in {tsv,json,aria2}"},
+        UsageErrorCase{"FormatByNumber", {"course", "-f", "1", "{url}"}, "1 not in {tsv,json,aria2}"},
+        UsageErrorCase{
+            "CourseWithoutJobs", {"course", "--jobs", "0", "{url}"}, "Value 0 not in range 1 to 16"},
+        UsageErrorCase{"OutputWithoutFile", {"course", "{url}", "--output"}, "--output"},
+        UsageErrorCase{"TwoCourseUrlsForCourse", {"course", "{url}", "{url}"}, "not expected"}),
     [](const ::testing::TestParamInfo<UsageErrorCase>& case_info) {
         return std::string(case_info.param.name);
     });
@@ -80,17 +87,23 @@ TEST(CliOptions, HelpDescribesTheCommandsAndTheLessonFormat) {
     const ChildResult main_help = run_cli({"--help"});
     const ChildResult lessons_help = run_cli({"lessons", "--help"});
     const ChildResult resolve_help = run_cli({"resolve", "--help"});
+    const ChildResult course_help = run_cli({"course", "--help"});
 
-    for (const ChildResult* run : {&main_help, &lessons_help, &resolve_help}) {
+    for (const ChildResult* run : {&main_help, &lessons_help, &resolve_help, &course_help}) {
         EXPECT_EQ(run->exit_status, 0);
         EXPECT_THAT(run->err, IsEmpty());
     }
-    EXPECT_THAT(main_help.out, AllOf(HasSubstr("lessons"), HasSubstr("resolve"), HasSubstr("cut -f3")));
+    EXPECT_THAT(main_help.out,
+                AllOf(HasSubstr("lessons"), HasSubstr("resolve"), HasSubstr("cut -f3"),
+                      HasSubstr("course COURSE_URL --format aria2 --output course.txt && aria2c "
+                                "-i course.txt")));
     EXPECT_THAT(lessons_help.out,
                 AllOf(HasSubstr("separated by tabs"), HasSubstr("(CR LF, CR or LF) or a tab"),
                       HasSubstr(kTavrinSite.origin + "/lesson/897")));
     EXPECT_THAT(resolve_help.out,
                 AllOf(HasSubstr("--jobs"), HasSubstr("[1 - 16]=6"), HasSubstr("standard input")));
+    EXPECT_THAT(course_help.out, AllOf(HasSubstr("{tsv,json,aria2}=tsv"), HasSubstr("[1 - 16]=6"),
+                                       HasSubstr("--output FILE"), HasSubstr("03 第3课 变量与类型.mp4")));
 }
 
 TEST(CliOptions, VersionIsTheProjectVersion) {
