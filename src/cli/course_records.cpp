@@ -49,7 +49,7 @@ void CourseRecordWriter::write_json(const LessonRow& lesson, const Text& address
     if (!error.empty()) {
         record["error"] = error;
     }
-    out_.append_utf8(record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    out_.append_utf8(json_line(record));
     out_.end_line();
 }
 

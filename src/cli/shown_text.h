@@ -3,6 +3,8 @@
 // UTF-8. Whatever the terminal or a reader of the output must be kept safe
 // from belongs here, so that no output path can miss it.
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <string>
 #include <string_view>
 
@@ -12,8 +14,11 @@ namespace tavrin {
 // for messages on standard error.
 std::string shown_text(std::string_view gb18030);
 
-// For a string value of a JSON record; the JSON writer escapes what JSON
-// requires.
+// For a string value of a JSON record, which `json_line` then writes.
 std::string json_text(std::string_view gb18030);
+
+// A JSON record as one line of UTF-8 (no line break at its end): JSON's
+// escapes stand for whatever a string must not hold as it is.
+std::string json_line(const nlohmann::ordered_json& record);
 
 }  // namespace tavrin

@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,7 +25,6 @@ using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using ::testing::Not;
 
 // A course of five lessons with Chinese titles: one title across a line
 // break, one lesson page without an address, one lesson page that breaks off
@@ -330,15 +327,20 @@ TEST(CourseCli, ARunEndedBySignalLeavesTheOutputFileAsItWasAndNoTemporaryFile) {
         folder.write("course.txt", "earlier list\n");
 
         std::thread stopper;
-        std::vector<std::string> names_while_running;
+        std::string half_file;  // what the temporary file held before the signal
         ChildOptions options = proxied_by(server);
         options.on_started = [&](pid_t pid) {
             stopper = std::thread([&, pid] {
-                // Both lesson pages asked for: the first record is written and
-                // the second waits.
-                if (server.wait_for_requests(3, std::chrono::seconds(20))) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    names_while_running = folder.names();
+                // The first record is written, the second lesson page is held.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                // Two lines make a record; a read may come between two writes.
+                while (std::count(half_file.begin(), half_file.end(), '\n') < 2 &&
+                       std::chrono::steady_clock::now() < deadline) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    for (const std::string& name : folder.names()) {
+                        if (name.rfind(".tavrin-links-cli.", 0) == 0)
+                            half_file = folder.read(name);
+                    }
                 }
                 kill(pid, ending);
             });
@@ -350,8 +352,8 @@ TEST(CourseCli, ARunEndedBySignalLeavesTheOutputFileAsItWasAndNoTemporaryFile) {
         stopper.join();
 
         EXPECT_EQ(run.exit_status, -1) << "signal " << ending;
-        ASSERT_EQ(names_while_running.size(), 2u) << "signal " << ending;
-        EXPECT_THAT(names_while_running[0], HasSubstr(".tavrin-links-cli."));
+        EXPECT_EQ(half_file, resource_address("1.mp4") + "\n  out=01 第1课 引言.mp4\n")
+            << "signal " << ending;
         EXPECT_EQ(folder.read("course.txt"), "earlier list\n") << "signal " << ending;
         EXPECT_THAT(folder.names(), ElementsAre("course.txt")) << "signal " << ending;
     }

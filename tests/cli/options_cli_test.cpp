@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{
             "CourseWithoutJobs", {"course", "--jobs", "0", "{url}"}, "Value 0 not in range 1 to 16"},
         UsageErrorCase{"OutputWithoutFile", {"course", "{url}", "--output"}, "--output"},
+        UsageErrorCase{"OutputEmpty", {"course", "{url}", "--output", ""}, "an empty file name"},
         UsageErrorCase{"TwoCourseUrlsForCourse", {"course", "{url}", "{url}"}, "not expected"}),
     [](const ::testing::TestParamInfo<UsageErrorCase>& case_info) {
         return std::string(case_info.param.name);
