@@ -18,6 +18,10 @@ std::string fetch_failure_words(const FetchResult& result) {
             return "connection refused";
         case FetchFailure::timed_out:
             return "timed out";
+        case FetchFailure::no_answer:
+            return "no answer from the server";
+        case FetchFailure::time_limit:
+            return "gave up at the time limit of a page (--timeout)";
         case FetchFailure::tls_failure:
             return certificate_rejected(result) ? "the server's certificate was rejected"
                                                 : "secure connection failed";
@@ -27,6 +31,8 @@ std::string fetch_failure_words(const FetchResult& result) {
             return "connection broken, page incomplete";
         case FetchFailure::body_too_large:
             return "page too large";
+        case FetchFailure::batch_too_large:
+            return "the pages fetched at the same time grew too large together";
         case FetchFailure::other:
             break;
     }

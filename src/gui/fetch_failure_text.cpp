@@ -18,6 +18,10 @@ std::string fetch_failure_reason(const FetchResult& result) {
             return "服务器拒绝连接";
         case FetchFailure::timed_out:
             return "连接超时";
+        case FetchFailure::no_answer:
+            return "服务器没有响应";
+        case FetchFailure::time_limit:
+            return "读取页面超过了时间限制";
         case FetchFailure::tls_failure:
             return certificate_rejected(result) ? "服务器的安全证书被拒绝" : "无法建立安全连接";
         case FetchFailure::redirect_refused:
@@ -26,6 +30,8 @@ std::string fetch_failure_reason(const FetchResult& result) {
             return "连接中断，页面不完整";
         case FetchFailure::body_too_large:
             return "页面过大";
+        case FetchFailure::batch_too_large:
+            return "同时读取的页面合计过大";
         case FetchFailure::other:
             break;
     }

@@ -1,12 +1,16 @@
 #pragma once
 // Inside the fetcher: the one request shape and the one result mapping that
 // `fetch_page` (easy interface) and `fetch_batch` (multi interface) share.
-// Not for use outside src/listing.
+// Not for use outside src/net.
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <cstddef>
 #include <exception>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "net/fetcher.h"
 
@@ -15,15 +19,35 @@ namespace tavrin::detail {
 // curl_global_init, once per process, from any thread.
 void ensure_curl_initialised();
 
+// Bytes of body buffers that the transfers running at once may hold together.
+// Used on one thread only.
+class BodyBudget {
+public:
+    explicit BodyBudget(std::size_t limit) : limit_(limit) {}
+    BodyBudget(const BodyBudget&) = delete;
+    BodyBudget& operator=(const BodyBudget&) = delete;
+
+    std::size_t limit() const { return limit_; }
+    // Raises a holding of `from` bytes towards `to` as far as the budget
+    // allows; gives the new holding (at least `from`).
+    std::size_t raise(std::size_t from, std::size_t to);
+    void release(std::size_t bytes) { held_ -= bytes; }
+
+private:
+    std::size_t limit_;
+    std::size_t held_ = 0;
+};
+
 // One transfer of one prepared URL (see `prepare_request_url`): an easy handle
 // shaped by `shape_request`, the body it collects and curl's error text.
 // The object hands its own address to curl, so it never moves.
 class PageTransfer {
 public:
     // `request_url` must come from `prepare_request_url` (http or https, no
-    // fragment, dot segments resolved). Throws std::bad_alloc when curl cannot
-    // make a handle.
-    PageTransfer(const std::string& request_url, const FetchOptions& options);
+    // fragment, dot segments resolved). The body buffer is charged to
+    // `budget`, which must outlive the transfer. Throws std::bad_alloc when
+    // curl cannot make a handle.
+    PageTransfer(const std::string& request_url, const FetchOptions& options, BodyBudget& budget);
     ~PageTransfer();
     PageTransfer(const PageTransfer&) = delete;
     PageTransfer& operator=(const PageTransfer&) = delete;
@@ -40,17 +64,38 @@ public:
     FetchResult finish(CURLcode code);
 
 private:
+    // Why the transfer was stopped from our side.
+    enum class Stop { no, decided, size_limit, budget };
+
     static std::size_t receive(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t receive_header(char* data, std::size_t size, std::size_t count, void* self);
+    static int request_goes_out(void* self, char*, char*, int, int);
+
+    // False when the transfer is to stop here.
+    bool store(std::string_view piece);
+    // Makes the body buffer hold at least `needed` bytes, aiming for `wanted`,
+    // as far as the size limit and the budget allow. False when it cannot.
+    bool make_room(std::size_t needed, std::size_t wanted);
+    void release_budget();
+    FetchFailure timed_out_failure() const;
 
     CURL* easy_ = nullptr;
     curl_slist* headers_ = nullptr;
     CURLcode setup_ = CURLE_OK;
     std::size_t max_body_bytes_;
-    bool limit_reached_ = false;
+    std::chrono::milliseconds time_limit_;
+    std::chrono::steady_clock::time_point started_;
+    BodyBudget& budget_;
+    std::size_t charged_ = 0;  // bytes of `budget_` this body holds: its buffer's size
+    std::unique_ptr<BodyWatch> watch_;
+    Stop stop_ = Stop::no;
+    bool first_piece_ = true;
     // False from a status line until the blank line that ends its headers:
     // curl takes a response whose headers were cut short for a whole one.
     bool headers_complete_ = true;
+    // True from the moment a request went out on an open connection until a
+    // response line came back.
+    bool awaiting_answer_ = false;
     std::exception_ptr receive_error_;
     ByteSet body_;
     char error_text_[CURL_ERROR_SIZE] = {};

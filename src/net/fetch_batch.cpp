@@ -70,6 +70,7 @@ public:
           callbacks_(callbacks),
           max_parallel_(static_cast<std::size_t>(std::max(options.max_parallel, 1))),
           multi_(make_multi()),
+          budget_(options.max_bytes_held),
           watch_(cancellation, [multi = multi_.get()] { curl_multi_wakeup(multi); }) {}
 
     // The watch goes first (member order), then every running transfer is
@@ -134,7 +135,7 @@ private:
             notify_finished(index, refused_result(prepared));
             return;
         }
-        auto transfer = std::make_unique<PageTransfer>(prepared.url, options_.fetch);
+        auto transfer = std::make_unique<PageTransfer>(prepared.url, options_.fetch, budget_);
         if (!transfer->ready()) {
             notify_finished(index, transfer->finish(CURLE_OK));
             return;
@@ -202,6 +203,7 @@ private:
     const std::size_t max_parallel_;
     std::size_t next_ = 0;
     std::unique_ptr<CURLM, MultiDeleter> multi_;
+    BodyBudget budget_;  // outlives every transfer below
     std::vector<Running> running_;
     CancellationWatch watch_;  // last member: unregistered before anything else goes
 };
@@ -223,7 +225,7 @@ FetchResult fetch_page(const Text& url, const FetchCancellation& cancellation, c
     callbacks.finished = [&fetched](std::size_t, FetchResult result) {
         fetched = std::move(result);
     };
-    fetch_batch({url}, BatchOptions{1, options}, callbacks, &cancellation);
+    fetch_batch({url}, BatchOptions{1, options, options.max_body_bytes}, callbacks, &cancellation);
     return fetched;
 }
 

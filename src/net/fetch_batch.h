@@ -2,8 +2,9 @@
 // Many pages at once: the lesson pages of a resolution run.
 //
 // Each transfer sends exactly the request of `fetch_page` and gives the same
-// result for the same answer; only the waiting is shared, on libcurl's multi
-// interface, on the thread that calls `fetch_batch`. Up to `max_parallel`
+// result for the same answer, unless the bodies running at once reach their
+// shared limit; only the waiting is shared, on libcurl's multi interface, on
+// the thread that calls `fetch_batch`. Up to `max_parallel`
 // transfers run at a time, started in the order of the URLs.
 
 #include <atomic>
@@ -50,6 +51,11 @@ struct BatchOptions {
     int max_parallel = 6;
     // For every transfer, as for `fetch_page`.
     FetchOptions fetch;
+    // The body buffers of the transfers running at once never hold more than
+    // this many bytes together, however many run: a transfer that would need
+    // more ends with batch_too_large. A body handed to `finished` no longer
+    // counts.
+    std::size_t max_bytes_held = std::size_t{48} * 1024 * 1024;
 };
 
 // Both are called on the thread that runs the batch, never at the same time.

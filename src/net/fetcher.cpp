@@ -31,12 +31,14 @@ bool is_trailing_space(char c) {
 // that shapes what goes on the wire is set here and nowhere else.
 CURLcode shape_request(CURL* easy, const std::string& request_url, const FetchOptions& options,
                        curl_slist* headers, char* error_text, curl_write_callback receive,
-                       curl_write_callback receive_header, void* receiver) {
+                       curl_write_callback receive_header, curl_prereq_callback request_goes_out,
+                       void* receiver) {
     using namespace std::chrono;
-    // Zero would mean curl's own defaults (300 s, no stall check): never that.
+    // Zero would mean curl's own defaults (300 s, no stall check, no limit): never that.
     const long connect_ms =
         static_cast<long>(std::max<milliseconds::rep>(options.connect_timeout.count(), 1));
     const long stall_s = static_cast<long>(std::max<seconds::rep>(options.stall_timeout.count(), 1));
+    const long limit_ms = static_cast<long>(std::max<milliseconds::rep>(options.time_limit.count(), 1));
     const long max_redirects = std::max(options.max_redirects, 0L);
 
     CURLcode code = CURLE_OK;
@@ -64,11 +66,14 @@ CURLcode shape_request(CURL* easy, const std::string& request_url, const FetchOp
     // Each fetch makes its own connection and leaves none behind.
     step(curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L));
     step(curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L));
-    // Time-outs: the connection attempt (TLS handshake included), and a
-    // transfer that moves less than one byte a second for the stall time.
+    // Time-outs: the connection attempt (TLS handshake included), a transfer
+    // that moves less than one byte a second for the stall time, and the whole
+    // fetch, which a server trickling a byte now and then would otherwise hold
+    // for as long as it likes.
     step(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connect_ms));
     step(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L));
     step(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stall_s));
+    step(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limit_ms));
     // Certificates checked against the system's trust store (curl's default
     // store is the system's; said here so that nothing turns it off).
     step(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
@@ -79,6 +84,8 @@ CURLcode shape_request(CURL* easy, const std::string& request_url, const FetchOp
     step(curl_easy_setopt(easy, CURLOPT_WRITEDATA, receiver));
     step(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, receive_header));
     step(curl_easy_setopt(easy, CURLOPT_HEADERDATA, receiver));
+    step(curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, request_goes_out));
+    step(curl_easy_setopt(easy, CURLOPT_PREREQDATA, receiver));
     // Not set, so curl's defaults hold: no Accept-Encoding (no content coding
     // asked for), no cookie engine, no referrer, the proxy of the environment.
     return code;
@@ -89,7 +96,7 @@ bool keeps_partial_body(CURLcode code) {
     switch (code) {
         case CURLE_PARTIAL_FILE:        // fewer bytes than Content-Length, or a cut chunked body
         case CURLE_RECV_ERROR:          // connection reset or broken in the middle of the body
-        case CURLE_OPERATION_TIMEDOUT:  // the body stalled
+        case CURLE_OPERATION_TIMEDOUT:  // the body stalled or ran out of time
             return true;
         default:
             return false;
@@ -215,8 +222,21 @@ FetchResult refused_result(const PreparedUrl& prepared) {
     return result;
 }
 
-PageTransfer::PageTransfer(const std::string& request_url, const FetchOptions& options)
-    : max_body_bytes_(options.max_body_bytes) {
+std::size_t BodyBudget::raise(std::size_t from, std::size_t to) {
+    if (to <= from)
+        return from;
+    const std::size_t granted = std::min(to - from, limit_ - held_);
+    held_ += granted;
+    return from + granted;
+}
+
+PageTransfer::PageTransfer(const std::string& request_url, const FetchOptions& options, BodyBudget& budget)
+    : max_body_bytes_(options.max_body_bytes),
+      time_limit_(options.time_limit),
+      started_(std::chrono::steady_clock::now()),
+      budget_(budget) {
+    if (options.watch_body)
+        watch_ = options.watch_body();
     ensure_curl_initialised();
     easy_ = curl_easy_init();
     if (!easy_)
@@ -227,27 +247,26 @@ PageTransfer::PageTransfer(const std::string& request_url, const FetchOptions& o
         throw std::bad_alloc();
     }
     setup_ = shape_request(easy_, request_url, options, headers_, error_text_, &PageTransfer::receive,
-                           &PageTransfer::receive_header, this);
+                           &PageTransfer::receive_header, &PageTransfer::request_goes_out, this);
 }
 
 PageTransfer::~PageTransfer() {
+    release_budget();
     curl_easy_cleanup(easy_);
     curl_slist_free_all(headers_);
+}
+
+void PageTransfer::release_budget() {
+    budget_.release(charged_);
+    charged_ = 0;
 }
 
 std::size_t PageTransfer::receive(char* data, std::size_t size, std::size_t count, void* self_pointer) {
     auto* self = static_cast<PageTransfer*>(self_pointer);
     const std::size_t length = size * count;
     try {
-        const std::size_t room = self->max_body_bytes_ - self->body_.size();
-        if (length > room) {
-            // Keep what fits, then stop the transfer (curl: write error).
-            self->body_.append(data, room);
-            self->limit_reached_ = true;
-            return 0;
-        }
-        self->body_.append(data, length);
-        return length;
+        // Returning less than `length` makes curl end the transfer (a write error).
+        return self->store(std::string_view(data, length)) ? length : 0;
     } catch (...) {
         // No exception may cross curl; it is raised again after the transfer.
         self->receive_error_ = std::current_exception();
@@ -255,15 +274,83 @@ std::size_t PageTransfer::receive(char* data, std::size_t size, std::size_t coun
     }
 }
 
+bool PageTransfer::store(std::string_view piece) {
+    awaiting_answer_ = false;
+    if (first_piece_) {
+        first_piece_ = false;
+        // A body that announces its length gets its buffer at once, within the limits.
+        curl_off_t announced = -1;
+        if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+            announced > 0) {
+            const auto length = static_cast<std::size_t>(announced);
+            make_room(0, std::min(length, max_body_bytes_));
+        }
+    }
+    std::size_t keep = std::min(piece.size(), max_body_bytes_ - body_.size());
+    // Doubling keeps the copies of a growing body linear in its size.
+    if (!make_room(body_.size() + keep, 2 * charged_)) {
+        keep = charged_ - body_.size();
+        stop_ = Stop::budget;
+    }
+    body_.append(piece.data(), keep);
+    if (stop_ == Stop::no && keep < piece.size())
+        stop_ = Stop::size_limit;
+    if (stop_ != Stop::no)
+        return false;
+    if (watch_) {
+        if (const std::optional<std::size_t> decided = watch_->decided(body_)) {
+            body_.resize(std::min(*decided, body_.size()));
+            stop_ = Stop::decided;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PageTransfer::make_room(std::size_t needed, std::size_t wanted) {
+    if (needed <= charged_)
+        return true;
+    // The first buffer is not tiny, so that small pieces do not copy often.
+    constexpr std::size_t kFirstBuffer = 16 * 1024;
+    wanted = std::min(std::max({needed, wanted, kFirstBuffer}), max_body_bytes_);
+    const std::size_t granted = budget_.raise(charged_, wanted);
+    if (granted > charged_) {
+        // A fresh buffer gets exactly the capacity asked for (growing in
+        // place may round up to twice the old one), so that what the budget
+        // counts is what is held.
+        ByteSet grown;
+        grown.reserve(granted);
+        grown.append(body_);
+        body_.swap(grown);
+        charged_ = granted;
+    }
+    return needed <= charged_;
+}
+
 std::size_t PageTransfer::receive_header(char* data, std::size_t size, std::size_t count,
                                          void* self_pointer) {
     auto* self = static_cast<PageTransfer*>(self_pointer);
     const std::string_view line(data, size * count);
+    self->awaiting_answer_ = false;
     if (line.starts_with("HTTP/"))
         self->headers_complete_ = false;
     if (line == "\r\n" || line == "\n")
         self->headers_complete_ = true;
     return size * count;
+}
+
+int PageTransfer::request_goes_out(void* self_pointer, char*, char*, int, int) {
+    // Called once for every request sent, redirects included.
+    static_cast<PageTransfer*>(self_pointer)->awaiting_answer_ = true;
+    return CURL_PREREQFUNC_OK;
+}
+
+FetchFailure PageTransfer::timed_out_failure() const {
+    if (awaiting_answer_)
+        return FetchFailure::no_answer;
+    if (std::chrono::steady_clock::now() - started_ >= time_limit_)
+        return FetchFailure::time_limit;
+    return FetchFailure::timed_out;
 }
 
 FetchResult PageTransfer::finish(CURLcode code) {
@@ -275,18 +362,32 @@ FetchResult PageTransfer::finish(CURLcode code) {
         result.detail = std::string("the request cannot be made: ") + curl_easy_strerror(setup_);
         return result;
     }
-    if (limit_reached_) {
-        result.failure = FetchFailure::body_too_large;
-        result.detail = "the body reached the limit of " + std::to_string(max_body_bytes_) + " bytes";
-        result.body = std::move(body_);
-        return result;
+    // From here on the body is the caller's, outside the budget.
+    release_budget();
+    switch (stop_) {
+        case Stop::no:
+            break;
+        case Stop::decided:
+            result.body = std::move(body_);
+            return result;
+        case Stop::size_limit:
+            result.failure = FetchFailure::body_too_large;
+            result.detail = "the body reached the limit of " + std::to_string(max_body_bytes_) + " bytes";
+            result.body = std::move(body_);
+            return result;
+        case Stop::budget:
+            result.failure = FetchFailure::batch_too_large;
+            result.detail = "the bodies fetched at once reached their shared limit of " +
+                            std::to_string(budget_.limit()) + " bytes";
+            result.body = std::move(body_);
+            return result;
     }
     if (code == CURLE_OK && !headers_complete_) {
         result.failure = FetchFailure::broken_read;
         result.detail = "the connection closed in the middle of the response headers";
         return result;
     }
-    result.failure = failure_of(code, easy_);
+    result.failure = code == CURLE_OPERATION_TIMEDOUT ? timed_out_failure() : failure_of(code, easy_);
     if (code == CURLE_OK || keeps_partial_body(code))
         result.body = std::move(body_);
     if (code != CURLE_OK)
@@ -307,7 +408,8 @@ FetchResult fetch_page(const Text& url, const FetchOptions& options) {
     const detail::PreparedUrl prepared = detail::prepare_url(url);
     if (prepared.url.empty())
         return detail::refused_result(prepared);
-    detail::PageTransfer transfer(prepared.url, options);
+    detail::BodyBudget budget(options.max_body_bytes);
+    detail::PageTransfer transfer(prepared.url, options, budget);
     const CURLcode code = transfer.ready() ? curl_easy_perform(transfer.handle()) : CURLE_OK;
     return transfer.finish(code);
 }

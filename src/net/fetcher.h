@@ -9,7 +9,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "text/values.h"
 
@@ -27,14 +31,31 @@ enum class FetchFailure {
     connection_refused,
     timed_out,         // no connection (TLS handshake included) in time, or the transfer
                        // stalled; the bytes that arrived before a stall are kept
+    no_answer,         // the request went out on an accepted connection and no response
+                       // line came back before a time-out
+    time_limit,        // the whole fetch took longer than its time limit; what arrived is kept
     tls_failure,       // handshake failed or the certificate was rejected
     redirect_refused,  // a redirect to another scheme, or too many redirects
     broken_read,       // the connection broke in the middle of the body (what arrived is
                        // kept), or closed before a whole response head
-    body_too_large,    // the body reached the size limit; what arrived is kept
+    body_too_large,    // the body reached its size limit; what arrived is kept
+    batch_too_large,   // the bodies of the transfers running at once reached their shared
+                       // limit (see `BatchOptions`); what arrived is kept
     other,
 };
 
+// Looks at a body while it arrives, for a caller that needs only its beginning.
+class BodyWatch {
+public:
+    virtual ~BodyWatch() = default;
+    // Called after each piece with the whole body so far. Once the rest of the
+    // body cannot change what the caller makes of it, returns how many leading
+    // bytes to keep; the transfer then stops and counts as a whole body.
+    virtual std::optional<std::size_t> decided(std::string_view body) = 0;
+};
+
+// The defaults are the widest bounds the program allows any page: those of a
+// course page.
 struct FetchOptions {
     // How long a connection attempt (TLS handshake included) may take.
     // Below 1 ms counts as 1 ms (never curl's own default).
@@ -42,10 +63,15 @@ struct FetchOptions {
     // A transfer that moves less than one byte a second for this long gives up.
     // Below 1 s counts as 1 s.
     std::chrono::seconds stall_timeout{60};
+    // The whole fetch, redirects and body included, gives up after this long.
+    // Below 1 ms counts as 1 ms.
+    std::chrono::milliseconds time_limit{std::chrono::minutes(5)};
     // A body is never held beyond this many bytes.
-    std::size_t max_body_bytes = std::size_t{256} * 1024 * 1024;
+    std::size_t max_body_bytes = std::size_t{64} * 1024 * 1024;
     // Redirects followed; one more gives redirect_refused. Below 0 counts as 0.
     long max_redirects = 10;
+    // Makes one watch for each transfer; empty: every body is read to its end.
+    std::function<std::unique_ptr<BodyWatch>()> watch_body;
 };
 
 struct FetchResult {
@@ -62,8 +88,9 @@ std::string prepare_request_url(const Text& url, FetchFailure* why = nullptr);
 // the transfer ends. A connection attempt gives up after the connect time-out;
 // a transfer gives up once it moved less than one byte a second for the stall
 // time (curl averages the speed over a few seconds, so a body that stops after
-// a burst gives up a few seconds later than that). The body is kept for none,
-// broken_read, timed_out and body_too_large; every other failure gives the
+// a burst gives up a few seconds later than that); the whole fetch gives up at
+// its time limit. The body is kept for none, broken_read, timed_out,
+// time_limit, body_too_large and batch_too_large; every other failure gives the
 // empty byte set. `detail` holds curl's words (empty on success). Throws only
 // std::bad_alloc. Any thread; fetches on several threads do not share state.
 FetchResult fetch_page(const Text& url, const FetchOptions& options = {});

@@ -137,7 +137,7 @@ TEST(FetchBatch, ResultsAreTheSameAsFetchPagesForEveryKindOfAnswer) {
     EXPECT_EQ(recorder.results[2].failure, FetchFailure::body_too_large);
     EXPECT_EQ(recorder.results[2].body, std::string(1000, 'x'));
     EXPECT_EQ(recorder.results[3].body, "oops");
-    EXPECT_EQ(recorder.results[4].failure, FetchFailure::timed_out);
+    EXPECT_EQ(recorder.results[4].failure, FetchFailure::no_answer);
 }
 
 TEST(FetchBatch, FinishedComeInCompletionOrder) {

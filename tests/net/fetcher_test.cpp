@@ -204,7 +204,7 @@ std::vector<AnswerCase> answer_cases() {
          std::string(300, 'c'), FetchFailure::timed_out},
         {"HeadersCut", partly(kCutResponse, Delivery::cut, 20), "", FetchFailure::broken_read},
         {"ClosedWithoutAnswer", partly(kCutResponse, Delivery::cut, 0), "", FetchFailure::broken_read},
-        {"AcceptsAndNeverAnswers", partly("", Delivery::never_answer, 0), "", FetchFailure::timed_out},
+        {"AcceptsAndNeverAnswers", partly("", Delivery::never_answer, 0), "", FetchFailure::no_answer},
     };
 }
 
