@@ -21,7 +21,7 @@ int print_course(const CourseRequest& request, Console& console) {
         }
     }
 
-    const CourseReading course(request.course_url);
+    const CourseReading course(request.course_url, request.course_fetch);
     std::vector<LessonRow> lessons;
     std::vector<Text> links;
     lessons.reserve(course.lesson_count());
@@ -42,7 +42,7 @@ int print_course(const CourseRequest& request, Console& console) {
     {
         Utf8LineWriter out(to_file ? file->stream() : console.out);
         CourseRecordWriter records(request.format, lessons.size(), out);
-        unresolved = resolve_reported(links, request.jobs, kLessonNoun, console,
+        unresolved = resolve_reported(links, request.lessons, kLessonNoun, console,
                                       [&](std::size_t index, const LineResolution& resolution) {
                                           records.write(index, lessons[index], resolution);
                                           // Each record goes out at once, so that a reader

@@ -7,14 +7,16 @@
 #include "cli/console.h"
 #include "cli/course_records.h"
 #include "cli/reported_resolve.h"
+#include "listing/course_page.h"
 
 namespace tavrin {
 
 struct CourseRequest {
     std::string course_url;  // UTF-8, as typed
     CourseFormat format = CourseFormat::tsv;
-    int jobs = kDefaultJobs;
     std::string output_path;  // empty: standard output
+    FetchOptions course_fetch = course_page_fetch_options();
+    ResolveOptions lessons;  // pages at a time (`--jobs`), the bounds of each lesson page
 };
 
 // Reads the course page as `lessons` does, resolves the link of every lesson

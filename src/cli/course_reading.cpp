@@ -32,9 +32,10 @@ std::string no_lessons_reason(const CoursePageRead& read, const FetchResult& fet
 
 }  // namespace
 
-CourseReading::CourseReading(std::string course_url) : course_url_(std::move(course_url)) {
+CourseReading::CourseReading(std::string course_url, const FetchOptions& fetch)
+    : course_url_(std::move(course_url)) {
     // The window reads its URL box as GB18030; the URL goes out as it would there.
-    fetched_ = fetch_page(utf8_to_gb18030(course_url_));
+    fetched_ = fetch_page(utf8_to_gb18030(course_url_), fetch);
     read_ = load_course_page(listing_, std::move(fetched_.body));
     fetched_.body = ByteSet{};
     // Rows are cut from the page text alone; the other two forms can go now.

@@ -13,9 +13,9 @@ namespace tavrin {
 
 class CourseReading {
 public:
-    // Fetches the course page at `course_url` (UTF-8, as typed) and finds its
-    // lessons.
-    explicit CourseReading(std::string course_url);
+    // Fetches the course page at `course_url` (UTF-8, as typed) within the
+    // bounds of `fetch` and finds its lessons.
+    CourseReading(std::string course_url, const FetchOptions& fetch);
 
     std::size_t lesson_count() const { return listing_.lesson_matches.size(); }
     // Lesson `index` (0-based, page order), cut out of the page as it stands.

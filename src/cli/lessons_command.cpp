@@ -4,8 +4,8 @@
 
 namespace tavrin {
 
-int list_course_lessons(const std::string& course_url, Console& console) {
-    const CourseReading course(course_url);
+int list_course_lessons(const std::string& course_url, const FetchOptions& fetch, Console& console) {
+    const CourseReading course(course_url, fetch);
     {
         Utf8LineWriter out(console.out);
         for (std::size_t i = 0; i < course.lesson_count(); ++i) {

@@ -23,8 +23,8 @@ void report_unresolved(std::FILE* err, LineNoun noun, std::size_t index, const T
 
 }  // namespace
 
-std::size_t resolve_reported(const std::vector<Text>& lines, int jobs, LineNoun noun, Console& console,
-                             const ResolvedLine& record) {
+std::size_t resolve_reported(const std::vector<Text>& lines, const ResolveOptions& options, LineNoun noun,
+                             Console& console, const ResolvedLine& record) {
     std::size_t resolved = 0;
     std::size_t unresolved = 0;
     ProgressLine progress(console.err, console.err_is_terminal, lines.size());
@@ -39,8 +39,6 @@ std::size_t resolve_reported(const std::vector<Text>& lines, int jobs, LineNoun 
         record(index, resolution);
         progress.show(++resolved);
     };
-    ResolveOptions options;
-    options.max_parallel = jobs;
     resolve_lines(lines, kTavrinSite.resource_prefix, options, callbacks);
     progress.clear();
     return unresolved;

@@ -33,10 +33,10 @@ inline constexpr LineNoun kLessonNoun{"lesson", "lessons"};
 using ResolvedLine = std::function<void(std::size_t index, const LineResolution& resolution)>;
 
 // Resolves each line (GB18030, taken unchanged as a URL) as 解析(&P) does,
-// `jobs` pages at a time, and hands each result to `record`. Returns how many
-// lines gave no address.
-std::size_t resolve_reported(const std::vector<Text>& lines, int jobs, LineNoun noun, Console& console,
-                             const ResolvedLine& record);
+// with `options` (pages at a time, the bounds of each fetch), and hands each
+// result to `record`. Returns how many lines gave no address.
+std::size_t resolve_reported(const std::vector<Text>& lines, const ResolveOptions& options, LineNoun noun,
+                             Console& console, const ResolvedLine& record);
 
 // "3 of 20 lessons gave no download address", when `unresolved` is not zero.
 // Returns whether it said so.

@@ -4,7 +4,7 @@
 
 namespace tavrin {
 
-int resolve_lesson_urls(const std::vector<Text>& lines, int jobs, Console& console) {
+int resolve_lesson_urls(const std::vector<Text>& lines, const ResolveOptions& options, Console& console) {
     if (lines.empty()) {
         // Most likely the listing before it in a pipeline failed; an empty
         // result must not pass for a resolved course.
@@ -15,7 +15,7 @@ int resolve_lesson_urls(const std::vector<Text>& lines, int jobs, Console& conso
     std::size_t unresolved = 0;
     {
         Utf8LineWriter out(console.out);
-        unresolved = resolve_reported(lines, jobs, kLineNoun, console,
+        unresolved = resolve_reported(lines, options, kLineNoun, console,
                                       [&](std::size_t, const LineResolution& resolution) {
                                           // One address is one line, like a lesson; an address
                                           // that runs over a line break would shift every

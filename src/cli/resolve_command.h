@@ -10,10 +10,11 @@
 namespace tavrin {
 
 // Resolves each line (GB18030, taken unchanged as a URL) as 解析(&P) does,
-// `jobs` pages at a time, and prints one address a line in the order of the
-// lines, in UTF-8; a line that gave no address prints an empty line and its
-// reason goes to standard error. Returns the exit status: 0 when every line
-// gave an address, 1 otherwise (no line at all included).
-int resolve_lesson_urls(const std::vector<Text>& lines, int jobs, Console& console);
+// with `options` (pages at a time, the bounds of each fetch), and prints one
+// address a line in the order of the lines, in UTF-8; a line that gave no
+// address prints an empty line and its reason goes to standard error. Returns
+// the exit status: 0 when every line gave an address, 1 otherwise (no line at
+// all included).
+int resolve_lesson_urls(const std::vector<Text>& lines, const ResolveOptions& options, Console& console);
 
 }  // namespace tavrin

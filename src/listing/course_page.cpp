@@ -8,6 +8,13 @@ namespace tavrin {
 
 static_assert(kLessonPattern.size() == 105);
 
+FetchOptions course_page_fetch_options() {
+    FetchOptions options;
+    options.max_body_bytes = kCoursePageMaxBytes;
+    options.time_limit = kCoursePageTimeLimit;
+    return options;
+}
+
 const std::vector<std::string_view>& lesson_pattern_pieces() {
     // Between these the pattern holds only lazy ".*?" groups, and "." takes
     // every byte; so a lesson entry exists from a position exactly when the

@@ -1,6 +1,8 @@
 #pragma once
 // Turning a fetched course page into lesson rows.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -12,6 +14,14 @@
 #include "text/values.h"
 
 namespace tavrin {
+
+// A course page is read whole; 64 MiB hold about 250,000 lessons. What a
+// server sends beyond these bounds is not read.
+inline constexpr std::size_t kCoursePageMaxBytes = std::size_t{64} * 1024 * 1024;
+inline constexpr std::chrono::minutes kCoursePageTimeLimit{5};
+
+// The bounds of a course page's fetch.
+FetchOptions course_page_fetch_options();
 
 // Three groups: the lesson number, the lesson path (always "/lesson/..."), the title.
 inline constexpr std::string_view kLessonPattern =

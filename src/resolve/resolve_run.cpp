@@ -1,10 +1,19 @@
 #include "resolve/resolve_run.h"
 
 #include <optional>
+#include <string>
 
+#include "resolve/address_watch.h"
 #include "resolve/download_address.h"
 
 namespace tavrin {
+
+FetchOptions lesson_page_fetch_options() {
+    FetchOptions options;
+    options.max_body_bytes = kLessonPageMaxBytes;
+    options.time_limit = kLessonPageTimeLimit;
+    return options;
+}
 
 LineResolution resolve_fetched_page(FetchResult fetched, std::string_view resource_prefix) {
     LineResolution resolution;
@@ -43,7 +52,10 @@ void resolve_lines(const std::vector<Text>& lines, std::string_view resource_pre
             }
         }
     };
-    options.fetch_pages(lines, BatchOptions{options.max_parallel, options.fetch}, batch, cancellation);
+    BatchOptions batch_options{options.max_parallel, options.fetch, options.max_bytes_held};
+    const std::string prefix(resource_prefix);
+    batch_options.fetch.watch_body = [&prefix] { return watch_for_download_address(prefix); };
+    options.fetch_pages(lines, batch_options, batch, cancellation);
 }
 
 }  // namespace tavrin

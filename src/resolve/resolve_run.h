@@ -2,6 +2,7 @@
 // Resolving a queue of lesson URLs into download addresses, several lesson
 // pages at a time, delivering the results in queue order.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string_view>
@@ -14,6 +15,17 @@ namespace tavrin {
 
 // Polite to one website, and enough to hide the wait for each page.
 inline constexpr int kParallelLessonFetches = 6;
+
+// A lesson page is a few hundred kilobytes; what a server sends beyond these
+// bounds is not a lesson page.
+inline constexpr std::size_t kLessonPageMaxBytes = std::size_t{8} * 1024 * 1024;
+inline constexpr std::chrono::minutes kLessonPageTimeLimit{2};
+// The lesson pages fetched at once hold no more than this together, however
+// many run at a time: six pages at their limit.
+inline constexpr std::size_t kLessonPagesMaxBytesHeld = 6 * kLessonPageMaxBytes;
+
+// The bounds of one lesson page's fetch.
+FetchOptions lesson_page_fetch_options();
 
 enum class LineOutcome {
     address_found,
@@ -40,12 +52,15 @@ struct ResolveCallbacks {
 
 struct ResolveOptions {
     int max_parallel = kParallelLessonFetches;
-    FetchOptions fetch;
+    FetchOptions fetch = lesson_page_fetch_options();
+    std::size_t max_bytes_held = kLessonPagesMaxBytesHeld;
     BatchFetch fetch_pages = fetch_batch;
 };
 
 // Resolves every line (each taken unchanged as a URL) on the calling thread.
-// After a cancellation no further line is delivered.
+// A page's transfer stops as soon as its address is decided
+// (`watch_for_download_address`). After a cancellation no further line is
+// delivered.
 void resolve_lines(const std::vector<Text>& lines, std::string_view resource_prefix,
                    const ResolveOptions& options, const ResolveCallbacks& callbacks,
                    const FetchCancellation* cancellation = nullptr);

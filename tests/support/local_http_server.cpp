@@ -280,7 +280,8 @@ public:
         }
     }
 
-    bool write_all(std::string_view data) {
+    // Adds the bytes written to `sent`, also when it fails part way.
+    bool write_all(std::string_view data, std::size_t& sent) {
         while (!data.empty()) {
             long n;
             if (ssl_) {
@@ -294,6 +295,7 @@ public:
             }
             if (n <= 0)
                 return false;
+            sent += static_cast<std::size_t>(n);
             data.remove_prefix(static_cast<std::size_t>(n));
         }
         return true;
@@ -463,6 +465,16 @@ bool LocalHttpServer::wait_for_requests(std::size_t count, std::chrono::millisec
     return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
 }
 
+std::vector<SentAnswer> LocalHttpServer::answers() const {
+    const std::lock_guard lock(mutex_);
+    return answers_;
+}
+
+bool LocalHttpServer::wait_for_answers(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return answers_.size() >= count; });
+}
+
 std::size_t LocalHttpServer::connection_count() const {
     const std::lock_guard lock(mutex_);
     return connections_;
@@ -558,6 +570,30 @@ bool LocalHttpServer::wait_before_answer(Connection& connection,
     }
 }
 
+SentAnswer::End LocalHttpServer::send_whole(Connection& connection, const Route& route, std::size_t& sent) {
+    const auto send = [&](std::string_view data) {
+        while (!data.empty()) {
+            const std::string_view piece = route.piece > 0 ? data.substr(0, route.piece) : data;
+            if (!connection.write_all(piece, sent))
+                return false;
+            data.remove_prefix(piece.size());
+            if (route.piece > 0 &&
+                !wait_before_answer(connection, std::chrono::steady_clock::now() + route.interval, {}))
+                return false;
+        }
+        return true;
+    };
+    bool whole = send(route.response);
+    while (whole && !route.repeat.empty())
+        whole = send(route.repeat);
+    if (whole) {
+        connection.finish_cleanly();
+        return SentAnswer::End::sent;
+    }
+    const std::lock_guard lock(mutex_);
+    return stopping_ ? SentAnswer::End::server_stopped : SentAnswer::End::client_closed;
+}
+
 void LocalHttpServer::serve(int fd) {
     bool counted = true;
     {
@@ -587,6 +623,20 @@ void LocalHttpServer::serve(int fd) {
             changed_.notify_all();
 
             const Route route = route_for(target);
+            SentAnswer answer;
+            answer.target = target;
+            // Recorded however the answer ends, once it has.
+            struct Record {
+                LocalHttpServer& server;
+                SentAnswer& answer;
+                ~Record() {
+                    {
+                        const std::lock_guard lock(server.mutex_);
+                        server.answers_.push_back(std::move(answer));
+                    }
+                    server.changed_.notify_all();
+                }
+            } record{*this, answer};
             if (route.delay.count() > 0 || !route.gate.empty()) {
                 if (!wait_before_answer(connection, std::chrono::steady_clock::now() + route.delay,
                                         route.gate))
@@ -597,22 +647,21 @@ void LocalHttpServer::serve(int fd) {
             switch (route.delivery) {
                 case Delivery::whole:
                     answer_begins(counted);
-                    if (connection.write_all(response))
-                        connection.finish_cleanly();
+                    answer.end = send_whole(connection, route, answer.bytes_sent);
                     return;
                 case Delivery::cut:
                     answer_begins(counted);
-                    connection.write_all(part);
+                    connection.write_all(part, answer.bytes_sent);
                     ::shutdown(fd, SHUT_WR);
                     return;
                 case Delivery::reset:
                     answer_begins(counted);
-                    connection.write_all(part);
+                    connection.write_all(part, answer.bytes_sent);
                     connection.reset_on_close();
                     return;
                 case Delivery::stall:
                     answer_begins(counted);
-                    if (connection.write_all(part)) {
+                    if (connection.write_all(part, answer.bytes_sent)) {
                         wait_before_answer(connection, std::chrono::steady_clock::time_point::max(), {});
                     }
                     return;

@@ -78,6 +78,26 @@ struct Route {
     Delivery delivery = Delivery::whole;
     std::size_t cut_after = 0;  // for cut, reset and stall
     std::string gate;           // not empty: also wait until `open_gate(gate)`
+    // For whole: not empty, the response is followed by these bytes over and
+    // over, a body that never ends, until the client or the server closes.
+    std::string repeat;
+    // For whole: above 0, the answer goes out `piece` bytes at a time with
+    // `interval` between pieces, a server that trickles.
+    std::size_t piece = 0;
+    std::chrono::milliseconds interval{0};
+};
+
+// How one answer ended, as the server saw it.
+struct SentAnswer {
+    enum class End {
+        sent,           // every byte of the answer went out
+        client_closed,  // the client closed the connection before that
+        server_stopped,
+        other,  // the delivery ends without the whole answer (cut, reset, stall, never_answer)
+    };
+    std::string target;
+    std::size_t bytes_sent = 0;  // head and body, as written to the connection
+    End end = End::other;
 };
 
 // One request as it arrived.
@@ -135,6 +155,11 @@ public:
     // Waits until at least `count` requests arrived; false on time-out.
     bool wait_for_requests(std::size_t count, std::chrono::milliseconds timeout) const;
 
+    // Every answer that has ended, in the order they ended.
+    std::vector<SentAnswer> answers() const;
+    // Waits until at least `count` answers ended; false on time-out.
+    bool wait_for_answers(std::size_t count, std::chrono::milliseconds timeout) const;
+
     // Connections accepted so far (with or without a request).
     std::size_t connection_count() const;
     // The largest number of connections open at once. A connection counts as
@@ -159,6 +184,8 @@ private:
     bool wait_before_answer(Connection& connection, std::chrono::steady_clock::time_point deadline,
                             const std::string& gate);
     void answer_begins(bool& counted);
+    // Writes the whole answer of a route of the whole delivery.
+    SentAnswer::End send_whole(Connection& connection, const Route& route, std::size_t& sent);
 
     Options options_;
     int listen_fd_ = -1;
@@ -173,6 +200,7 @@ private:
     std::map<std::string, Route> routes_;
     std::set<std::string> open_gates_;
     std::vector<ReceivedRequest> requests_;
+    std::vector<SentAnswer> answers_;
     std::set<int> client_fds_;
     std::size_t connections_ = 0;
     std::size_t open_now_ = 0;
