@@ -282,8 +282,8 @@ bool PageTransfer::store(std::string_view piece) {
         curl_off_t announced = -1;
         if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
             announced > 0) {
-            const auto length = static_cast<std::size_t>(announced);
-            make_room(0, std::min(length, max_body_bytes_));
+            const std::size_t length = std::min(static_cast<std::size_t>(announced), max_body_bytes_);
+            make_room(length, length);  // as much as the budget gives; the rest as it comes
         }
     }
     std::size_t keep = std::min(piece.size(), max_body_bytes_ - body_.size());
@@ -348,7 +348,10 @@ int PageTransfer::request_goes_out(void* self_pointer, char*, char*, int, int) {
 FetchFailure PageTransfer::timed_out_failure() const {
     if (awaiting_answer_)
         return FetchFailure::no_answer;
-    if (std::chrono::steady_clock::now() - started_ >= time_limit_)
+    // curl counts whole milliseconds on a clock of its own (which may run up
+    // to 500 ppm apart from ours), so its limit may fire a little before ours.
+    const auto slack = std::chrono::milliseconds(2) + time_limit_ / 1000;
+    if (std::chrono::steady_clock::now() - started_ + slack >= time_limit_)
         return FetchFailure::time_limit;
     return FetchFailure::timed_out;
 }
