@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "resolve/download_address.h"
 #include "support/local_http_server.h"
 #include "support/refusing_port.h"
 
@@ -80,6 +81,65 @@ TEST(ResolveLines, TellsWhyALineGaveNoAddress) {
     EXPECT_EQ(got[3].fetch.failure, FetchFailure::connection_refused);
     EXPECT_EQ(got[4].fetch.failure, FetchFailure::unsupported_scheme);
     EXPECT_TRUE(got[2].fetch.body.empty());  // pages are not kept
+}
+
+// What a line gives, the line alone.
+LineResolution resolve_one(const Text& line) {
+    LineResolution got;
+    ResolveCallbacks callbacks;
+    callbacks.resolved = [&](std::size_t, LineResolution resolution) {
+        got = std::move(resolution);
+    };
+    resolve_lines({line}, kPrefix, ResolveOptions{}, callbacks);
+    return got;
+}
+
+TEST(ResolveLines, StopsDownloadingAPageOnceItsAddressIsDecided) {
+    LocalHttpServer server;
+    // Far more than the connection's buffers can hold, after the address.
+    const std::string page = "<html><title>\xE8\xAF\xBE</title><video src=\"" + kPrefix + "v.mp4\">" +
+                             std::string(std::size_t{16} << 20, 'x') + "</html>";
+    const std::string response = http_response(200, page);
+    server.set_response("/lesson/long", response);
+    Route endless;
+    endless.response = "HTTP/1.0 200 OK\r\n\r\n<video src=\"" + kPrefix + "e.mp4\">";
+    endless.repeat = std::string(4096, 'y');
+    server.set_route("/lesson/endless", endless);
+
+    const LineResolution long_page = resolve_one(server.url("/lesson/long"));
+    const LineResolution endless_page = resolve_one(server.url("/lesson/endless"));
+
+    // The address the whole page gives, and as a whole page.
+    EXPECT_EQ(long_page.address, cut_download_address(page, kPrefix));
+    EXPECT_EQ(long_page.address, kPrefix + "v.mp4");
+    EXPECT_EQ(long_page.outcome, LineOutcome::address_found);
+    EXPECT_EQ(long_page.fetch.failure, FetchFailure::none) << long_page.fetch.detail;
+    EXPECT_EQ(endless_page.address, kPrefix + "e.mp4");
+    EXPECT_EQ(endless_page.fetch.failure, FetchFailure::none) << endless_page.fetch.detail;
+    // The server saw the client go before the page was sent.
+    ASSERT_TRUE(server.wait_for_answers(2, std::chrono::seconds(30)));
+    const std::vector<test::SentAnswer> answers = server.answers();
+    ASSERT_EQ(answers.size(), 2u);
+    for (const test::SentAnswer& answer : answers) {
+        EXPECT_EQ(answer.end, test::SentAnswer::End::client_closed) << answer.target;
+        if (answer.target == "/lesson/long") {
+            EXPECT_LT(answer.bytes_sent, response.size());
+        }
+    }
+}
+
+TEST(ResolveLines, AnEndlessPageWithoutAnAddressEndsAtTheLimitOfALessonPage) {
+    LocalHttpServer server;
+    Route endless;
+    endless.response = "HTTP/1.0 200 OK\r\n\r\n<html>";
+    endless.repeat = std::string(4096, 'y');
+    server.set_route("/lesson/endless", endless);
+
+    const LineResolution got = resolve_one(server.url("/lesson/endless"));
+
+    EXPECT_EQ(got.outcome, LineOutcome::fetch_failed);
+    EXPECT_EQ(got.fetch.failure, FetchFailure::body_too_large) << got.fetch.detail;
+    EXPECT_TRUE(got.fetch.body.empty());
 }
 
 TEST(ResolveLines, CancelStopsDeliveryAndFetching) {

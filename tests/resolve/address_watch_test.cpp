@@ -1,0 +1,169 @@
+// The watch that ends a lesson page's download early: wherever it decides, the
+// bytes up to there give the same address as the whole page, in each way a
+// page can be read (raw by units, or as characters once converted from
+// UTF-8); and on ordinary pages it does decide, right after the address.
+
+#include "resolve/address_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "resolve/download_address.h"
+#include "text/charset.h"
+
+namespace tavrin {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kPrefix = "http://res.tavrin.com/resources/";
+
+// The address in each reading of `page`: raw by units, and as characters
+// when the page converts from UTF-8 (as GB18030, where the walk by units is
+// a walk by characters). An ASCII address reads the same in both forms.
+std::vector<std::string> addresses_in_every_reading(const std::string& page) {
+    std::vector<std::string> addresses{cut_download_address(page, kPrefix)};
+    const ByteSet converted = convert_charset(page, "UTF-8", "GB18030");
+    if (!converted.empty())
+        addresses.push_back(cut_download_address(converted, kPrefix));
+    return addresses;
+}
+
+// Feeds `page` to a new watch `piece` bytes at a time; where it decided, or
+// nothing when it read the page to its end undecided.
+std::optional<std::size_t> watch_page(const std::string& page, std::size_t piece) {
+    const std::unique_ptr<BodyWatch> watch = watch_for_download_address(kPrefix);
+    for (std::size_t size = std::min(piece, page.size()); size > 0;
+         size = std::min(size + piece, page.size())) {
+        if (const std::optional<std::size_t> decided =
+                watch->decided(std::string_view(page).substr(0, size))) {
+            EXPECT_LE(*decided, size);
+            return decided;
+        }
+        if (size == page.size())
+            break;
+    }
+    return std::nullopt;
+}
+
+// Wherever the watch decides, every reading of the kept bytes gives the one
+// address that every reading of the whole page gives.
+void expect_decision_keeps_the_address(const std::string& page, std::size_t piece) {
+    const std::optional<std::size_t> decided = watch_page(page, piece);
+    if (!decided)
+        return;
+    const std::vector<std::string> whole = addresses_in_every_reading(page);
+    const std::vector<std::string> kept = addresses_in_every_reading(page.substr(0, *decided));
+    for (const std::string& address : whole)
+        EXPECT_EQ(address, whole.front()) << "the readings of the whole page differ, yet the watch decided";
+    for (const std::string& address : kept)
+        EXPECT_EQ(address, whole.front()) << "kept " << *decided << " of " << page.size() << " bytes";
+}
+
+const std::vector<std::size_t> kPieces = {1, 2, 3, 7, 64, 100000};
+
+struct PageCase {
+    const char* name;
+    std::string page;
+    std::optional<std::size_t> decided_at;  // bytes kept, read in pieces of any size
+};
+
+std::vector<PageCase> page_cases() {
+    const std::string& p = kPrefix;
+    const std::string address = p + "v/1.mp4";
+    const std::string video = "<video src=\"" + address + "\">";
+    const std::size_t through_quote = video.size() - 1;
+    const std::string after = "</video>" + std::string(5000, 'x');
+    const std::string chinese = "<title>\xE8\xAF\xBE\xE7\xA8\x8B</title>";  // 课程 in UTF-8
+    const std::string gbk = "<title>\xBF\xCE\xB3\xCC</title>";              // 课程 in GBK
+    return {
+        {"AsciiPage", video + after, through_quote},
+        {"Utf8TitleBefore", chinese + video + after, chinese.size() + through_quote},
+        {"GbkTitleBefore", gbk + video + after, gbk.size() + through_quote},
+        {"ZeroByteBeforeThePrefix", "<p>\0"s + video + after, 4},
+        {"ZeroByteInsideTheAddress", "<video src=\"" + p + "v\0/1.mp4\">"s + after,
+         std::string("<video src=\"").size() + p.size() + 2},
+        // The walk by units pairs AD with the prefix's first byte; as
+        // characters the prefix is right there. The readings differ, so only
+        // the whole page can tell.
+        {"PrefixHiddenFromTheWalkByUnits", ">\xE4\xB8\xAD" + p + "hidden.mp4\" \"" + p + "seen.mp4\"" + after,
+         std::nullopt},
+        {"NonAsciiAddress", "\"" + p + "\xE4\xB8\xAD.mp4\"" + after, std::nullopt},
+        {"PrefixWithoutQuote", "<a href=" + p + "v.mp4>" + std::string(5000, 'y'), std::nullopt},
+        {"NoPrefix", "<html>" + std::string(5000, 'z') + "</html>", std::nullopt},
+        {"LeadByteBeforeAQuoteInTheAddress", "\"" + p + "a\xE4\"b\"" + after, std::nullopt},
+    };
+}
+
+class AddressWatchPage : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(AddressWatchPage, DecidesRightAfterTheAddressWhenEveryReadingAgrees) {
+    for (const std::size_t piece : kPieces) {
+        EXPECT_EQ(watch_page(GetParam().page, piece), GetParam().decided_at) << "pieces of " << piece;
+        expect_decision_keeps_the_address(GetParam().page, piece);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, AddressWatchPage, ::testing::ValuesIn(page_cases()),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(AddressWatch, AnEmptyPrefixNeverDecides) {
+    const std::unique_ptr<BodyWatch> watch = watch_for_download_address("");
+    EXPECT_EQ(watch->decided("\"a\"\0b"s), std::nullopt);
+}
+
+// Pages made of the pieces that matter: the prefix and parts of it, quotes,
+// zero bytes, UTF-8 characters of two to four bytes, GBK pairs, lone bytes
+// that are neither, and plain ASCII.
+TEST(AddressWatch, RandomPagesNeverDecideOnAnotherAddress) {
+    const std::vector<std::string> tokens = {
+        kPrefix,
+        kPrefix,
+        kPrefix.substr(0, 9),
+        "h",
+        "\"",
+        "\"",
+        "\0"s,
+        "a",
+        "b/c.mp4",
+        "<p>",
+        "\xE4\xB8\xAD",
+        "\xC3\xA9",
+        "\xF0\x9F\x98\x80",
+        "\xD6\xD0",
+        "\xBF\xCE",
+        "\x80",
+        "\xFF",
+        "\xE4",
+    };
+    std::mt19937 random(20261211);
+    std::uniform_int_distribution<std::size_t> pick(0, tokens.size() - 1);
+    std::uniform_int_distribution<int> length(1, 24);
+    std::uniform_int_distribution<std::size_t> piece(1, 40);
+    int decided = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string page;
+        for (int n = length(random); n > 0; --n)
+            page += tokens[pick(random)];
+        // Byte by byte, every split between pieces is seen once.
+        for (const std::size_t size : {std::size_t{1}, piece(random)}) {
+            if (watch_page(page, size))
+                ++decided;
+            expect_decision_keeps_the_address(page, size);
+        }
+        if (::testing::Test::HasFailure()) {
+            ADD_FAILURE() << "page of round " << round << ", " << page.size() << " bytes";
+            return;
+        }
+    }
+    // The pages are not so odd that the watch never decides.
+    EXPECT_GT(decided, 800);
+}
+
+}  // namespace
+}  // namespace tavrin
