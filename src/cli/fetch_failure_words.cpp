@@ -21,7 +21,7 @@ std::string fetch_failure_words(const FetchResult& result) {
         case FetchFailure::no_answer:
             return "no answer from the server";
         case FetchFailure::time_limit:
-            return "gave up at the time limit of a page (--timeout)";
+            return "gave up after the time limit, see --timeout";
         case FetchFailure::tls_failure:
             return certificate_rejected(result) ? "the server's certificate was rejected"
                                                 : "secure connection failed";
