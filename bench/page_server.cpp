@@ -7,6 +7,10 @@
 //   /lesson/100001 ...      the lesson pages of the first 200 lessons, each
 //                           answering 50 ms after its request, as a distant
 //                           web site would
+//   /endless/course         a course page whose lessons never end
+//   /endless/text           a course page of text that never ends, no lesson
+//   /endless/lesson/1 ... /endless/lesson/16
+//                           lesson pages that never end and hold no address
 // Prints its origin ("http://127.0.0.1:PORT") on one line, then serves until
 // its standard input closes or it is killed.
 
@@ -16,6 +20,7 @@
 #include <string>
 
 #include "course_page_generator.h"
+#include "endless_pages.h"
 #include "support/local_http_server.h"
 
 namespace {
@@ -50,6 +55,11 @@ int main() {
         route.response = tavrin::test::http_response(200, lesson_page(number));
         route.delay = kLessonPageDelay;
         server.set_route("/lesson/" + std::to_string(100000 + number), std::move(route));
+    }
+    server.set_route("/endless/course", tavrin::bench::endless_course_route());
+    server.set_route("/endless/text", tavrin::bench::endless_text_route());
+    for (int number = 1; number <= 16; ++number) {
+        server.set_route("/endless/lesson/" + std::to_string(number), tavrin::bench::endless_lesson_route());
     }
     std::cout << server.origin() << std::endl;
 

@@ -58,16 +58,21 @@ void read_course_page(HandlerContext& context, CourseListingState& state, const 
     CoursePageRead read;
     ListRows rows;
     const bool completed = run.exec([&](RunControl&) {
-        fetched = context.fetchers.course_page(url, cancellation, FetchOptions{});
+        fetched = context.fetchers.course_page(url, cancellation, course_page_fetch_options());
         if (cancellation.cancelled()) {
             return;
         }
         read = load_course_page(state, std::move(fetched.body));
+        // Rows are cut from the page text alone; the other two forms can go now.
+        state.course_page_bytes = ByteSet{};
+        state.course_page_gb = ByteSet{};
         rows.reserve(state.lesson_matches.size());
         for (const MatchRecord& match : state.lesson_matches) {
             LessonRow row = lesson_row(state, match, site);
             rows.push_back({std::move(row.number), std::move(row.title), std::move(row.link)});
         }
+        // The rows are all the window keeps of the page.
+        release_course_page(state);
     });
     if (!completed) {
         show_message(context.desktop, utf8_to_gb18030("读取已取消，课程列表没有改变!  "));

@@ -72,6 +72,14 @@ CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched) {
     return read;
 }
 
+void release_course_page(CourseListingState& state) {
+    // Swapping with an empty value gives the storage back at once.
+    std::vector<MatchRecord>().swap(state.lesson_matches);
+    Text().swap(state.course_page_text);
+    ByteSet().swap(state.course_page_gb);
+    ByteSet().swap(state.course_page_bytes);
+}
+
 NoLessonsCause no_lessons_cause(const CoursePageRead& read, const FetchResult& fetched) {
     const bool fetch_failed = fetched.failure != FetchFailure::none;
     switch (read.outcome) {

@@ -63,6 +63,11 @@ struct CoursePageRead {
 // stands. A page that is neither keeps its bytes and gives no lessons.
 CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched);
 
+// Gives back the three page forms and the matches (the pattern stays), for a
+// reader that has cut its rows and needs nothing more of the page: a window
+// that read a huge page must not hold it until the next read.
+void release_course_page(CourseListingState& state);
+
 // Why a read found no lesson, as the window and the command line tell it.
 enum class NoLessonsCause {
     none,             // lessons were found

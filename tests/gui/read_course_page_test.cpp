@@ -129,7 +129,11 @@ private slots:
         for (int row = 0; row < 4; ++row) {
             QCOMPARE(list_get_cell_text(form.lessonList, row, 0), expected[row]);
         }
-        QCOMPARE(state.lesson_matches.size(), size_t{2});  // only the latest read is held
+        // The list holds the rows; the state gives the page back after each read.
+        QVERIFY(state.lesson_matches.empty());
+        QVERIFY(state.course_page_bytes.empty());
+        QVERIFY(state.course_page_gb.empty());
+        QVERIFY(state.course_page_text.empty());
     }
 
     void gbkCoursePageIsReadAsItIs() {
@@ -195,10 +199,9 @@ private slots:
         QCOMPARE(form.desktop.messages.size(), size_t{1});
         QCOMPARE(form.desktop.messages[0].text, expected);
         QCOMPARE(form.desktop.messages[0].caption, QStringLiteral("信息："));
-        if (target == QLatin1String("/invalid")) {
-            QVERIFY(!state.course_page_bytes.empty());  // the fetched bytes are kept
-            QVERIFY(state.course_page_text.empty());
-        }
+        // Nothing of a page without rows stays either.
+        QVERIFY(state.course_page_bytes.empty());
+        QVERIFY(state.course_page_text.empty());
     }
 
     // Failures that a loopback server cannot produce, through the fetch seam:

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# tavrin-links-cli against pages that never end (bench/page_server's /endless/
+# routes): the peak memory (maximum resident set, GNU time) and the wall time
+# of each command, and what each prints, against the goal of at most 300 MB
+# whatever the server sends:
+#   - `lessons` on a course page whose lessons never end, and on one of text
+#     that never ends;
+#   - `resolve --jobs 6` on 6 lesson pages that never end, and `--jobs 16` on 16.
+# Each run is also bounded by this script (TIMEOUT seconds, default 300), so a
+# command that never ends shows up as such instead of holding the benchmark.
+#
+#   bench/endless_pages.sh [BUILD_DIR]
+# BUILD_DIR (default build/bench) as for cli_vs_pipelines.sh. RUNS (default 3)
+# sets how many runs each case gets; the median peak and time are reported.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build/bench}
+runs=${RUNS:-3}
+limit=${TIMEOUT:-300}
+goal_mb=300
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIN_BUILD_GUI=OFF \
+        -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCHMARKS=ON >/dev/null
+fi
+cmake --build "$build" --target tavrin-links-cli page_server >/dev/null
+cli=$PWD/$build/src/cli/tavrin-links-cli
+gnu_time=/usr/bin/time
+for tool in timeout "$gnu_time"; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/install-deps.sh bench)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+  exec 3>&- 2>/dev/null || true
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkfifo "$work/server_in"
+"$build/bench/page_server" <"$work/server_in" >"$work/origin" &
+server_pid=$!
+exec 3>"$work/server_in"
+for _ in $(seq 100); do
+  [ -s "$work/origin" ] && break
+  sleep 0.1
+done
+origin=$(head -n1 "$work/origin")
+case "$origin" in
+  http://127.0.0.1:*) ;;
+  *) echo "the page server did not start" >&2; exit 1 ;;
+esac
+export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
+
+lesson_urls() { seq 1 "$1" | sed "s#^#$origin/endless/lesson/#"; }
+
+# One run of a case, standard input from the file INPUT: "<peak KiB> <wall s>
+# <exit status>"; its output and errors are left in $work/out and $work/err.
+run_once() {
+  local input=$1 status=0
+  shift
+  "$gnu_time" -f '%M %e' -o "$work/time" timeout "$limit" "$@" <"$input" >"$work/out" 2>"$work/err" ||
+    status=$?
+  echo "$(tail -n1 "$work/time") $status"
+}
+
+median() { sort -n | sed -n "$(((runs + 1) / 2))p"; }
+mb() { awk -v k="$1" 'BEGIN { printf "%.0f", k * 1024 / 1e6 }'; }
+
+row() { printf '%-44s %9s %8s %7s  %s\n' "$@"; }
+echo "peak: maximum resident set (median of $runs runs); goal: at most $goal_mb MB each"
+row "" "peak MB" "wall s" "status" "what it printed"
+
+# measure NAME CHECK INPUT COMMAND...: CHECK is a function that reads
+# $work/out and $work/err of the last run and prints a one-line summary.
+measure() {
+  local name=$1 check=$2 input=$3
+  shift 3
+  local peaks=() walls=() result status summary
+  for _ in $(seq "$runs"); do
+    result=$(run_once "$input" "$@")
+    peaks+=("$(echo "$result" | cut -d' ' -f1)")
+    walls+=("$(echo "$result" | cut -d' ' -f2)")
+    status=$(echo "$result" | cut -d' ' -f3)
+  done
+  summary=$("$check")
+  local peak wall
+  peak=$(printf '%s\n' "${peaks[@]}" | median)
+  wall=$(printf '%s\n' "${walls[@]}" | median)
+  local verdict="met"
+  [ "$(mb "$peak")" -le "$goal_mb" ] || verdict="MISSED"
+  [ "$status" -eq 124 ] && verdict="MISSED (still running after $limit s)"
+  row "$name" "$(mb "$peak")" "$wall" "$status" "$summary"
+  echo "    goal $goal_mb MB: $verdict"
+}
+
+lessons_summary() {
+  echo "$(wc -l <"$work/out") lessons; $(tail -n1 "$work/err" | cut -c1-100)"
+}
+# Every line gets an address or a reason: one output line and one reason each.
+resolve_summary() {
+  local lines reasons
+  lines=$(wc -l <"$work/out")
+  reasons=$(grep -c '^tavrin-links-cli: line ' "$work/err" || true)
+  echo "$lines lines out, $reasons with a reason: $(grep -m1 '^tavrin-links-cli: line ' "$work/err" |
+    sed 's#.*/endless/lesson/[0-9]*: ##')"
+}
+
+lesson_urls 6 >"$work/urls6"
+lesson_urls 16 >"$work/urls16"
+measure "lessons, endless lessons" lessons_summary /dev/null "$cli" lessons "$origin/endless/course"
+measure "lessons, endless text" lessons_summary /dev/null "$cli" lessons "$origin/endless/text"
+measure "resolve --jobs 6, 6 endless lesson pages" resolve_summary "$work/urls6" "$cli" resolve --jobs 6
+measure "resolve --jobs 16, 16 endless lesson pages" resolve_summary "$work/urls16" "$cli" resolve --jobs 16

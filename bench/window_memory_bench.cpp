@@ -1,0 +1,104 @@
+// The window's memory around pages that never end: the real 读取(&R) handler
+// reads a course page of text that never ends (no lesson), then one whose
+// lessons never end, and the real 解析(&P) handler resolves six lesson pages
+// that never end. For each it prints the resident memory before, the peak
+// while the handler ran, and what stays resident once it has returned, with
+// what the handler left in the lesson list and the messages it showed.
+//
+//   window_memory_bench    (a read that was not bounded would never return)
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cstddef>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "endless_pages.h"
+#include "gui/read_course_page.h"
+#include "gui/resolve_handler.h"
+#include "listing/course_page.h"
+#include "offscreen_loopback.h"
+#include "resolve/resolve_run.h"
+#include "support/handler_form.h"
+#include "support/local_http_server.h"
+
+namespace {
+
+using tavrin::testing::HandlerForm;
+
+// A line of /proc/self/status, in kB.
+long status_kb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stol(line.substr(field.size() + 1));
+        }
+    }
+    return -1;
+}
+
+// Starts a new peak (VmHWM) from the present resident set.
+void reset_peak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+double mb(long kb) {
+    return static_cast<double>(kb) * 1024 / 1e6;
+}
+
+// `messages_before`: how many messages had been shown before the handler ran.
+void report(const char* what, long before_kb, const HandlerForm& form, std::size_t messages_before) {
+    const long peak = status_kb("VmHWM");
+    const long after = status_kb("VmRSS");
+    const std::string message = form.desktop.messages.size() > messages_before
+                                    ? form.desktop.messages.back().text.simplified().left(44).toStdString()
+                                    : std::string("(none)");
+    std::printf("%-32s %7.0f %7.0f %7.0f   %d rows in the list; message: %s\n", what, mb(before_kb), mb(peak),
+                mb(after), form.lessonList->model()->rowCount(), message.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tavrin::bench::prepare_offscreen_loopback();
+    QApplication application(argc, argv);
+
+    tavrin::test::LocalHttpServer server;
+    server.set_route("/endless/text", tavrin::bench::endless_text_route());
+    server.set_route("/endless/course", tavrin::bench::endless_course_route());
+    tavrin::Text queue;
+    for (int number = 1; number <= tavrin::kParallelLessonFetches; ++number) {
+        const std::string path = "/endless/lesson/" + std::to_string(number);
+        server.set_route(path, tavrin::bench::endless_lesson_route());
+        queue += server.url(path) + "\r\n";
+    }
+    const tavrin::Site site{server.origin(), "http://res.tavrin.com/resources/"};
+
+    HandlerForm form;
+    form.window.show();
+    QCoreApplication::processEvents();
+    tavrin::CourseListingState listing;
+
+    std::printf("%-32s %7s %7s %7s\n", "MB resident", "before", "peak", "after");
+    for (const char* target : {"/endless/text", "/endless/course"}) {
+        const long before = status_kb("VmRSS");
+        const std::size_t messages = form.desktop.messages.size();
+        reset_peak();
+        form.setCourseUrl(server.url(target));
+        tavrin::read_course_page(form.context, listing, site);
+        QCoreApplication::processEvents();
+        report((std::string("read ") + target).c_str(), before, form, messages);
+    }
+    const long before = status_kb("VmRSS");
+    const std::size_t messages = form.desktop.messages.size();
+    reset_peak();
+    form.setQueue(queue);
+    tavrin::resolve_queued_lessons(form.context, site);
+    QCoreApplication::processEvents();
+    report("resolve 6 x /endless/lesson/N", before, form, messages);
+    return 0;
+}
