@@ -12,6 +12,8 @@
 #   bench/endless_pages.sh [BUILD_DIR]
 # BUILD_DIR (default build/bench) as for cli_vs_pipelines.sh. RUNS (default 3)
 # sets how many runs each case gets; the median peak and time are reported.
+# CLI names another tavrin-links-cli to measure against the same server (an
+# older build, for a side-by-side run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +26,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
         -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCHMARKS=ON >/dev/null
 fi
 cmake --build "$build" --target tavrin-links-cli page_server >/dev/null
-cli=$PWD/$build/src/cli/tavrin-links-cli
+cli=${CLI:-$PWD/$build/src/cli/tavrin-links-cli}
 gnu_time=/usr/bin/time
 for tool in timeout "$gnu_time"; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/install-deps.sh bench)" >&2; exit 1; }
@@ -70,6 +72,7 @@ median() { sort -n | sed -n "$(((runs + 1) / 2))p"; }
 mb() { awk -v k="$1" 'BEGIN { printf "%.0f", k * 1024 / 1e6 }'; }
 
 row() { printf '%-44s %9s %8s %7s  %s\n' "$@"; }
+echo "$cli"
 echo "peak: maximum resident set (median of $runs runs); goal: at most $goal_mb MB each"
 row "" "peak MB" "wall s" "status" "what it printed"
 
