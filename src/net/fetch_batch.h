@@ -55,7 +55,7 @@ struct BatchOptions {
     // this many bytes together, however many run: a transfer that would need
     // more ends with batch_too_large. A body handed to `finished` no longer
     // counts.
-    std::size_t max_bytes_held = std::size_t{48} * 1024 * 1024;
+    std::size_t max_bytes_held = kDefaultMaxBodyBytes;
 };
 
 // Both are called on the thread that runs the batch, never at the same time.

@@ -21,6 +21,9 @@ namespace tavrin {
 
 inline constexpr const char* kAgentString = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
+// The most any body is held to unless a caller sets less: that of a course page.
+inline constexpr std::size_t kDefaultMaxBodyBytes = std::size_t{64} * 1024 * 1024;
+
 // Why a fetch gave fewer bytes than a whole body, or none.
 enum class FetchFailure {
     none,                // the whole body arrived
@@ -67,7 +70,7 @@ struct FetchOptions {
     // Below 1 ms counts as 1 ms.
     std::chrono::milliseconds time_limit{std::chrono::minutes(5)};
     // A body is never held beyond this many bytes.
-    std::size_t max_body_bytes = std::size_t{64} * 1024 * 1024;
+    std::size_t max_body_bytes = kDefaultMaxBodyBytes;
     // Redirects followed; one more gives redirect_refused. Below 0 counts as 0.
     long max_redirects = 10;
     // Makes one watch for each transfer; empty: every body is read to its end.
