@@ -1,4 +1,4 @@
-// `--timeout SECONDS` of both commands, and the reason each gives when a page
+// `--timeout SECONDS` of every command, and the reason each gives when a page
 // runs out of time or its server never answers.
 
 #include <gmock/gmock.h>
@@ -105,6 +105,25 @@ TEST(CliTimeout, AWholePageWithinTheLimitIsUnaffected) {
     EXPECT_THAT(lines_of(lessons.out), ElementsAre("第1课\t极限\t" + kTavrinSite.origin + "/lesson/1"));
 }
 
+TEST(CliTimeout, CourseGivesEachPageTheLimit) {
+    LocalHttpServer server;
+    server.set_response("/course",
+                        http_response(200, course_page(lesson_entry("第1课", "/lesson/1", "极限") +
+                                                       lesson_entry("第2课", "/lesson/2", "导数"))));
+    server.set_response(site_url("/lesson/1"), lesson_page_response(resource_address("1.mp4")));
+    server.set_route(site_url("/lesson/2"),
+                     trickling(lesson_page_response(std::string(10'000, ' ') + resource_address("2.mp4"))));
+
+    const ChildResult run = run_cli({"course", "--timeout", "1", server.url("/course")}, proxied_by(server));
+
+    EXPECT_EQ(run.exit_status, 1);
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(lines[0], HasSubstr(resource_address("1.mp4")));
+    EXPECT_THAT(run.err, HasSubstr("lesson 2: " + site_url("/lesson/2") +
+                                   ": gave up after the time limit, see --timeout"));
+}
+
 struct BadTimeoutCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -138,17 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadTimeoutCase{
             "MoreThanADay", {"lessons", "--timeout", "86401"}, "Value 86401 not in range 1 to 86400"},
         BadTimeoutCase{"NotANumber", {"resolve", "--timeout", "soon"}, "soon"},
-        BadTimeoutCase{"Fraction", {"resolve", "--timeout", "1.5"}, "1.5"}),
+        BadTimeoutCase{"Fraction", {"resolve", "--timeout", "1.5"}, "1.5"},
+        BadTimeoutCase{"CourseZero", {"course", "--timeout", "0"}, "Value 0 not in range 1 to 86400"}),
     [](const ::testing::TestParamInfo<BadTimeoutCase>& case_info) {
         return std::string(case_info.param.name);
     });
 
-TEST(CliTimeout, HelpOfBothCommandsNamesTheOptionAndItsDefault) {
+TEST(CliTimeout, HelpOfEachCommandNamesTheOptionAndItsDefault) {
     const ChildResult lessons = run_cli({"lessons", "--help"});
     const ChildResult resolve = run_cli({"resolve", "--help"});
+    const ChildResult course = run_cli({"course", "--help"});
 
     EXPECT_THAT(lessons.out, AllOf(HasSubstr("--timeout SECONDS"), HasSubstr("=300")));
     EXPECT_THAT(resolve.out, AllOf(HasSubstr("--timeout SECONDS"), HasSubstr("=120")));
+    EXPECT_THAT(course.out, AllOf(HasSubstr("--timeout SECONDS"), HasSubstr("300 for the course page"),
+                                  HasSubstr("120 for each lesson page")));
 }
 
 }  // namespace
