@@ -1,19 +1,25 @@
 // Cutting the download address out of a lesson page: the address is the one
 // a plain walk over the page's units finds, it starts with the resource prefix
 // and stops before a quote, and it is already decided by the bytes up to that
-// quote, so a transfer that stopped after them gives the same address.
+// quote, so a transfer that stopped after them gives the same address. The
+// watch that stops a lesson page's transfer early decides only where every
+// reading of the page gives the address of the whole page.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "listing/site.h"
+#include "resolve/address_watch.h"
 #include "resolve/download_address.h"
 
 namespace tavrin::fuzz {
@@ -110,6 +116,47 @@ void check_address(std::string_view page, std::size_t cut_choice) {
                                           escaped(address) + "\"");
 }
 
+// The address in each way the page can be read: by units over its raw bytes,
+// and, where its text is UTF-8, by characters.
+std::vector<std::string> addresses_in_every_reading(std::string_view page) {
+    const std::string_view text = up_to_zero(page);
+    const auto address_of = [text](const std::optional<Span>& span) {
+        return span ? std::string(text.substr(span->begin, span->quote - span->begin)) : std::string();
+    };
+    std::vector<std::string> addresses{address_of(reference_span(text))};
+    if (is_utf8(text)) {
+        addresses.push_back(address_of(utf8_span(text)));
+    }
+    return addresses;
+}
+
+// The page fed to the watch `piece` bytes at a time, as a transfer hands it
+// over; where the watch decides, the bytes kept and the whole page give the
+// one same address in every reading.
+void check_watch(std::string_view page, std::size_t piece) {
+    const std::unique_ptr<BodyWatch> watch = watch_for_download_address(prefix());
+    std::optional<std::size_t> decided;
+    std::size_t size = 0;
+    while (!decided && size < page.size()) {
+        size = std::min(size + piece, page.size());
+        decided = watch->decided(page.substr(0, size));
+    }
+    if (!decided) {
+        return;
+    }
+    FUZZ_EXPECT(*decided <= size, "the watch kept more than had arrived");
+    const std::vector<std::string> whole = addresses_in_every_reading(page);
+    const std::vector<std::string> kept = addresses_in_every_reading(page.substr(0, *decided));
+    for (const std::vector<std::string>* addresses : {&whole, &kept}) {
+        for (const std::string& address : *addresses) {
+            FUZZ_EXPECT(address == whole.front(), "the watch decided after " + std::to_string(*decided) +
+                                                      " bytes of \"" + escaped(page) + "\", where \"" +
+                                                      escaped(address) + "\" differs from \"" +
+                                                      escaped(whole.front()) + "\"");
+        }
+    }
+}
+
 // Pieces of lesson pages; a tokenised input spells its page with them.
 constexpr std::array<std::string_view, 14> kTokens = {
     "http://res.tavrin.com/resources/",
@@ -150,5 +197,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto cut_choice = input.ConsumeIntegral<std::uint16_t>();
     const std::string page = page_from(input.ConsumeRemainingBytesAsString(), (choice & 1) != 0);
     check_address(page, cut_choice);
+    check_watch(page, 1 + (choice >> 1) % 64);
     return 0;
 }
