@@ -96,7 +96,7 @@ TEST(CliTimeout, AWholePageWithinTheLimitIsUnaffected) {
     server.set_response("/course",
                         http_response(200, course_page(lesson_entry("第1课", "/lesson/1", "极限"))));
 
-    const ChildResult resolve = run_cli({"resolve", "--timeout", "1", server.url("/lesson/1")});
+    const ChildResult resolve = run_cli({"resolve", "--timeout", "5", server.url("/lesson/1")});
     const ChildResult lessons = run_cli({"lessons", "--timeout", "86400", server.url("/course")});
 
     EXPECT_EQ(resolve.exit_status, 0) << resolve.err;

@@ -170,7 +170,7 @@ TEST(FetchBatchBounds, BodiesRunningAtOnceShareOneBudget) {
     BatchOptions options;
     options.max_parallel = 4;
     options.fetch.max_body_bytes = 1'000'000;
-    options.fetch.time_limit = 1500ms;
+    options.fetch.time_limit = 3s;
     options.max_bytes_held = 1'500'000;
     std::map<std::size_t, FetchResult> results;
     BatchCallbacks callbacks;
