@@ -23,11 +23,16 @@ void ensure_curl_initialised();
 // Used on one thread only.
 class BodyBudget {
 public:
-    explicit BodyBudget(std::size_t limit) : limit_(limit) {}
+    // For up to `parties` transfers at once (at least one).
+    BodyBudget(std::size_t limit, std::size_t parties)
+        : limit_(limit), share_(limit / (parties > 0 ? parties : 1)) {}
     BodyBudget(const BodyBudget&) = delete;
     BodyBudget& operator=(const BodyBudget&) = delete;
 
     std::size_t limit() const { return limit_; }
+    // What each transfer may set aside before its bytes arrive: a server that
+    // only announces a large body must not take the others' room.
+    std::size_t share() const { return share_; }
     // Raises a holding of `from` bytes towards `to` as far as the budget
     // allows; gives the new holding (at least `from`).
     std::size_t raise(std::size_t from, std::size_t to);
@@ -35,6 +40,7 @@ public:
 
 private:
     std::size_t limit_;
+    std::size_t share_;
     std::size_t held_ = 0;
 };
 

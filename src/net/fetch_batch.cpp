@@ -70,7 +70,7 @@ public:
           callbacks_(callbacks),
           max_parallel_(static_cast<std::size_t>(std::max(options.max_parallel, 1))),
           multi_(make_multi()),
-          budget_(options.max_bytes_held),
+          budget_(options.max_bytes_held, max_parallel_),
           watch_(cancellation, [multi = multi_.get()] { curl_multi_wakeup(multi); }) {}
 
     // The watch goes first (member order), then every running transfer is

@@ -278,12 +278,14 @@ bool PageTransfer::store(std::string_view piece) {
     awaiting_answer_ = false;
     if (first_piece_) {
         first_piece_ = false;
-        // A body that announces its length gets its buffer at once, within the limits.
+        // A body that announces its length gets its buffer at once, within the
+        // limits and the transfer's share of the budget.
         curl_off_t announced = -1;
         if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
             announced > 0) {
-            const std::size_t length = std::min(static_cast<std::size_t>(announced), max_body_bytes_);
-            make_room(length, length);  // as much as the budget gives; the rest as it comes
+            const std::size_t length =
+                std::min({static_cast<std::size_t>(announced), max_body_bytes_, budget_.share()});
+            make_room(length, length);  // the rest grows as it comes
         }
     }
     std::size_t keep = std::min(piece.size(), max_body_bytes_ - body_.size());
@@ -411,7 +413,7 @@ FetchResult fetch_page(const Text& url, const FetchOptions& options) {
     const detail::PreparedUrl prepared = detail::prepare_url(url);
     if (prepared.url.empty())
         return detail::refused_result(prepared);
-    detail::BodyBudget budget(options.max_body_bytes);
+    detail::BodyBudget budget(options.max_body_bytes, 1);
     detail::PageTransfer transfer(prepared.url, options, budget);
     const CURLcode code = transfer.ready() ? curl_easy_perform(transfer.handle()) : CURLE_OK;
     return transfer.finish(code);

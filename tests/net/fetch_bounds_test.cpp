@@ -197,6 +197,39 @@ TEST(FetchBatchBounds, BodiesRunningAtOnceShareOneBudget) {
     EXPECT_LE(held_to_the_end, 2u);
 }
 
+TEST(FetchBatchBounds, AnAnnouncedLengthTakesNoMoreThanItsShare) {
+    LocalHttpServer server;
+    // Each page announces the whole shared limit, sends 100,000 bytes and
+    // holds the connection.
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 1000000\r\n\r\n";
+    std::vector<Text> urls;
+    for (int i = 0; i < 4; ++i) {
+        const std::string target = "/announces/" + std::to_string(i);
+        server.set_route(target, stalled_after(head + std::string(1'000'000, 'a'), head.size() + 100'000));
+        urls.push_back(server.url(target));
+    }
+    BatchOptions options;
+    options.max_parallel = 4;
+    options.fetch.max_body_bytes = 1'000'000;
+    options.fetch.time_limit = 3s;
+    options.max_bytes_held = 1'000'000;
+    std::map<std::size_t, FetchResult> results;
+    BatchCallbacks callbacks;
+    callbacks.finished = [&](std::size_t index, FetchResult result) {
+        results[index] = std::move(result);
+    };
+
+    fetch_batch(urls, options, callbacks);
+
+    // 400,000 bytes fit in the limit: no page is refused for what another
+    // only announced.
+    ASSERT_EQ(results.size(), urls.size());
+    for (const auto& [index, result] : results) {
+        EXPECT_EQ(result.failure, FetchFailure::time_limit) << index << ": " << result.detail;
+        EXPECT_EQ(result.body, std::string(100'000, 'a')) << index;
+    }
+}
+
 TEST(FetchBatchBounds, AFinishedBodyGivesItsShareBack) {
     LocalHttpServer server;
     std::vector<Text> urls;
