@@ -54,7 +54,9 @@ void resolve_lines(const std::vector<Text>& lines, std::string_view resource_pre
     };
     BatchOptions batch_options{options.max_parallel, options.fetch, options.max_bytes_held};
     const std::string prefix(resource_prefix);
-    batch_options.fetch.watch_body = [&prefix] { return watch_for_download_address(prefix); };
+    batch_options.fetch.watch_body = [&prefix] {
+        return watch_for_download_address(prefix);
+    };
     options.fetch_pages(lines, batch_options, batch, cancellation);
 }
 
