@@ -43,7 +43,7 @@ void BM_LoadBrokenPage_ForeignLinks(benchmark::State& state) {
 BENCHMARK(BM_LoadBrokenPage_ForeignLinks)->Unit(benchmark::kMillisecond);
 
 // The search alone over the GB18030 text, with and without the literal-piece
-// guard (range 1: 1 guarded, 0 plain Boost.Regex).
+// pieces (range 1: 1 bounded by the pieces, 0 the expression alone).
 void search_text(benchmark::State& state, const tavrin::Text& text, std::size_t expected_lessons) {
     auto pattern = tavrin::pattern_create();
     tavrin::pattern_compile(*pattern, tavrin::kLessonPattern);
@@ -82,7 +82,7 @@ BENCHMARK(BM_Search_CoursePage)
     ->Args({20000, 0})
     ->Unit(benchmark::kMillisecond);
 
-// Plain Boost.Regex on broken pages far smaller than the ones above: its time
+// The expression alone on broken pages far smaller than the ones above: its time
 // grows with the square of the page, so the full-size pages would take minutes.
 void BM_Search_SmallUnlinkedSpans(benchmark::State& state) {
     const auto bytes = static_cast<std::size_t>(state.range(0));

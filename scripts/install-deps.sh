@@ -6,15 +6,16 @@
 #   scripts/install-deps.sh bench   and what the benchmarks in bench/ need
 set -euo pipefail
 
-build=(g++ cmake ninja-build pkg-config libcurl4-openssl-dev libboost-regex-dev libcli11-dev
+build=(g++ cmake ninja-build pkg-config libcurl4-openssl-dev libpcre2-dev libcli11-dev
        nlohmann-json3-dev qt6-base-dev qt6-qpa-plugins help2man)
 run=(fonts-wqy-microhei libqt6svg6)
 # The validators of the installed desktop files, and what CPack needs to build a
 # .deb and compute its dependencies (dpkg-shlibdeps, file).
 package=(desktop-file-utils appstream dpkg-dev file)
 # clang and its runtimes (libFuzzer among them) build the fuzz targets; aria2c
-# downloads a course in the command line's end-to-end test.
-test=(libgtest-dev libgmock-dev libssl-dev xvfb xauth openssl curl clang libclang-rt-dev aria2)
+# downloads a course in the command line's end-to-end test; Boost.Regex is the
+# reference the lesson search is compared with.
+test=(libgtest-dev libgmock-dev libboost-regex-dev libssl-dev xvfb xauth openssl curl clang libclang-rt-dev aria2)
 bench=(libbenchmark-dev time)
 
 case "${1:-test}" in

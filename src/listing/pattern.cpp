@@ -1,17 +1,40 @@
 #include "listing/pattern.h"
 
-#include <boost/regex.hpp>
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <new>
-#include <stdexcept>
-#include <string>
 
 namespace tavrin {
 
+namespace {
+
+struct CodeDeleter {
+    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
+
+struct MatchDataDeleter {
+    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+using MatchData = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
+
+struct MatchContextDeleter {
+    void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
+};
+using MatchContext = std::unique_ptr<pcre2_match_context, MatchContextDeleter>;
+
+}  // namespace
+
+// The expression compiled twice: as written, for searches, and anchored, for
+// the stretches that literal pieces have bounded (the just-in-time code
+// cannot be anchored at match time).
 struct PatternObject::Compiled {
-    boost::basic_regex<char> expression;
+    Code searching;
+    Code anchored;
 };
 
 PatternObject::PatternObject() = default;
@@ -37,102 +60,191 @@ std::string_view up_to_zero_byte(std::string_view text) {
     return text.substr(0, text.find('\0'));
 }
 
-// Whether every piece stands in `text` at or after `start`, in order, each one
-// after the end of the one before. The earliest occurrences are taken, so this
-// never reads past the end of the first match that could contain them.
-bool pieces_follow(std::string_view text, std::size_t start, const std::vector<std::string_view>& pieces) {
+void throw_if_out_of_memory(int code) {
+    if (code == PCRE2_ERROR_NOMEMORY) {
+        throw std::bad_alloc();
+    }
+}
+
+struct CompileContextDeleter {
+    void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
+};
+
+Code compile(std::string_view source, std::uint32_t options) {
+    std::unique_ptr<pcre2_compile_context, CompileContextDeleter> context(
+        pcre2_compile_context_create(nullptr));
+    if (!context) {
+        throw std::bad_alloc();
+    }
+    // CR, LF and CR LF end a line for "^" and "$", as they did for Boost.Regex
+    // (which also took a form feed).
+    pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANYCRLF);
+    int error = 0;
+    PCRE2_SIZE error_offset = 0;
+    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options, &error,
+                            &error_offset, context.get()));
+    throw_if_out_of_memory(error);
+    if (code) {
+        // Without the just-in-time compiler (not on every platform) the
+        // interpreter gives the same matches, only slower.
+        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    }
+    return code;
+}
+
+// PCRE2's own default; searches over longer texts get more (see effort_limit).
+constexpr std::uint64_t kBaseEffort = 10'000'000;
+
+// The effort one search may take: enough for lazy groups that run over every
+// byte searched, a few steps a byte, while a pattern that backtracks without
+// end still gives up.
+std::uint32_t effort_limit(std::size_t searched_bytes) {
+    const std::uint64_t limit = kBaseEffort + std::uint64_t{8} * searched_bytes;
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(limit, std::numeric_limits<std::uint32_t>::max()));
+}
+
+constexpr auto kMaxOffset = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+
+// One search after another over one text, each reporting its groups as a
+// record whose offsets count from the start of the text.
+class Searcher {
+public:
+    Searcher(const PatternObject::Compiled& compiled, std::string_view text)
+        : compiled_(compiled),
+          text_(text),
+          data_(pcre2_match_data_create_from_pattern(compiled.searching.get(), nullptr)),
+          context_(pcre2_match_context_create(nullptr)) {
+        if (!data_ || !context_) {
+            throw std::bad_alloc();
+        }
+        std::uint32_t groups = 0;
+        pcre2_pattern_info(compiled.searching.get(), PCRE2_INFO_CAPTURECOUNT, &groups);
+        record_.groups.resize(std::size_t{groups} + 1);
+    }
+
+    // Searches text_[start, end), `start` seen as the start of the text. False
+    // when nothing matched or the search failed.
+    bool search(std::size_t start, std::size_t end, bool anchored) {
+        const pcre2_code* code = anchored ? compiled_.anchored.get() : compiled_.searching.get();
+        pcre2_set_match_limit(context_.get(), effort_limit(end - start));
+        const int result = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text_.data() + start), end - start,
+                                       0, 0, data_.get(), context_.get());
+        throw_if_out_of_memory(result);
+        if (result <= 0) {
+            return false;
+        }
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_.get());
+        // Offsets are 32-bit; a match that ends beyond them cannot be recorded.
+        if (start + ovector[1] > kMaxOffset) {
+            return false;
+        }
+        for (std::size_t index = 0; index < record_.groups.size(); ++index) {
+            GroupSpan& span = record_.groups[index];
+            const PCRE2_SIZE first = ovector[2 * index];
+            const PCRE2_SIZE last = ovector[2 * index + 1];
+            span = GroupSpan{};
+            if (static_cast<int>(index) < result && first != PCRE2_UNSET) {
+                span.offset = static_cast<std::int32_t>(start + first);
+                span.length = static_cast<std::int32_t>(last - first);
+                span.matched = true;
+            }
+        }
+        return true;
+    }
+
+    const MatchRecord& record() const { return record_; }
+    std::size_t match_end() const {
+        const GroupSpan& whole = record_.groups[0];
+        return static_cast<std::size_t>(whole.offset) + static_cast<std::size_t>(whole.length);
+    }
+    bool match_empty() const { return record_.groups[0].length == 0; }
+
+private:
+    const PatternObject::Compiled& compiled_;
+    std::string_view text_;
+    MatchData data_;
+    MatchContext context_;
+    MatchRecord record_;
+};
+
+// Where the earliest chain of `pieces` from `start` begins and ends: the first
+// occurrence of the first piece, then of each next piece after the end of the
+// one before. False when they do not all follow.
+bool find_chain(std::string_view text, std::size_t start, const std::vector<std::string_view>& pieces,
+                std::size_t& chain_begin, std::size_t& chain_end) {
     std::size_t position = start;
-    for (std::string_view piece : pieces) {
-        const std::size_t found = text.find(piece, position);
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        const std::size_t found = text.find(pieces[index], position);
         if (found == std::string_view::npos) {
             return false;
         }
-        position = found + piece.size();
-    }
-    return true;
-}
-
-constexpr auto kMaxOffset = static_cast<std::ptrdiff_t>(std::numeric_limits<std::int32_t>::max());
-
-// Offsets are 32-bit; a match that ends beyond them cannot be recorded.
-bool fits_in_record(const boost::cmatch& match, const char* base) {
-    return match[0].second - base <= kMaxOffset;
-}
-
-MatchRecord record_of(const boost::cmatch& match, const char* base) {
-    MatchRecord record;
-    record.groups.reserve(match.size());
-    for (std::size_t index = 0; index < match.size(); ++index) {
-        GroupSpan span;
-        if (match[index].matched) {
-            span.offset = static_cast<std::int32_t>(match[index].first - base);
-            span.length = static_cast<std::int32_t>(match[index].second - match[index].first);
-            span.matched = true;
+        if (index == 0) {
+            chain_begin = found;
         }
-        record.groups.push_back(span);
+        position = found + pieces[index].size();
     }
-    return record;
+    chain_end = position;
+    return true;
 }
 
 }  // namespace
 
 bool pattern_compile(PatternObject& pattern, std::string_view pattern_text, bool case_sensitive) {
     const std::string_view source = up_to_zero_byte(pattern_text);
-    // Perl syntax with its extensions: the syntax flags are 0.
-    boost::regex_constants::syntax_option_type flags = boost::regex_constants::normal;
+    // Perl syntax as Boost.Regex read it before: "." takes line breaks too,
+    // "^" and "$" also match at line breaks.
+    std::uint32_t options = PCRE2_DOTALL | PCRE2_MULTILINE;
     if (!case_sensitive) {
-        flags |= boost::regex_constants::icase;
+        options |= PCRE2_CASELESS;
     }
     auto compiled = std::make_unique<PatternObject::Compiled>();
-    try {
-        compiled->expression.assign(source.data(), source.data() + source.size(), flags);
-    } catch (const boost::regex_error&) {
+    compiled->searching = compile(source, options);
+    if (!compiled->searching) {
+        return false;
+    }
+    compiled->anchored = compile(source, options | PCRE2_ANCHORED);
+    if (!compiled->anchored) {
         return false;
     }
     pattern.replace(std::move(compiled));
     return true;
 }
 
-std::vector<MatchRecord> pattern_search_all(const PatternObject& pattern, std::string_view text,
-                                            const std::vector<std::string_view>& required_pieces) {
-    std::vector<MatchRecord> records;
-    // A private copy: the records' offsets count from its first byte.
-    const std::string buffer(up_to_zero_byte(text));
-    const std::size_t length = buffer.size();
+void pattern_for_each_match(const PatternObject& pattern, std::string_view text,
+                            const std::vector<std::string_view>& pieces,
+                            const std::function<void(const MatchRecord&)>& take) {
+    const std::string_view searched = up_to_zero_byte(text);
+    const std::size_t length = searched.size();
     if (length == 0 || pattern.compiled() == nullptr) {
-        return records;
+        return;
     }
-    const boost::basic_regex<char>& expression = pattern.compiled()->expression;
-    const char* const base = buffer.data();
-    const char* const end = base + length;
-
-    boost::cmatch match;
+    Searcher searcher(*pattern.compiled(), searched);
     std::size_t start = 0;
     while (start <= length) {
-        if (!required_pieces.empty() && !pieces_follow(buffer, start, required_pieces)) {
-            break;
+        if (pieces.empty()) {
+            if (!searcher.search(start, length, false)) {
+                return;
+            }
+        } else {
+            std::size_t chain_begin = 0;
+            std::size_t chain_end = 0;
+            if (!find_chain(searched, start, pieces, chain_begin, chain_end) ||
+                !searcher.search(chain_begin, chain_end, true)) {
+                return;
+            }
         }
-        // Default match flags: "." takes every byte, CR and LF included, and
-        // without match_prev_avail the search sees `start` as the start of the
-        // text, so "^" matches there and nothing before it is looked at.
-        bool found = false;
-        try {
-            found = boost::regex_search(base + start, end, match, expression, boost::match_default);
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception&) {
-            // Above all Boost's own limit on the effort of one search: the
-            // records found so far stand.
-            break;
-        }
-        if (!found || !fits_in_record(match, base)) {
-            break;
-        }
-        records.push_back(record_of(match, base));
-        const std::size_t match_end = static_cast<std::size_t>(match[0].second - base);
+        take(searcher.record());
         // An empty match would be found again at the same place.
-        start = match[0].length() == 0 ? match_end + 1 : match_end;
+        start = searcher.match_empty() ? searcher.match_end() + 1 : searcher.match_end();
     }
+}
+
+std::vector<MatchRecord> pattern_search_all(const PatternObject& pattern, std::string_view text,
+                                            const std::vector<std::string_view>& pieces) {
+    std::vector<MatchRecord> records;
+    pattern_for_each_match(pattern, text, pieces,
+                           [&records](const MatchRecord& record) { records.push_back(record); });
     return records;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// Regular-expression operations on Boost.Regex (Perl syntax, bytes).
+// Regular-expression operations on PCRE2 with its just-in-time compiler (Perl
+// syntax, bytes).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -43,22 +45,37 @@ private:
 std::unique_ptr<PatternObject> pattern_create();
 void pattern_release(std::unique_ptr<PatternObject>& pattern);
 
-// Compiles `pattern_text` (Perl syntax; `icase` added when not case-sensitive).
-// A pattern that fails to compile leaves the object with what it held before.
+// Compiles `pattern_text` (Perl syntax, "." taking every byte, "^" and "$" at
+// line breaks; caseless when not case-sensitive). A pattern that fails to
+// compile leaves the object with what it held before.
 bool pattern_compile(PatternObject& pattern, std::string_view pattern_text, bool case_sensitive = true);
 
 // Every non-overlapping match from left to right. Each search treats its start
 // as the start of the text; "." matches every byte, line breaks included. An
-// error that Boost.Regex raises during a search ends the search with the
-// records found so far; an empty match moves the next search one byte on.
+// error during a search (above all the limit on the effort of one search, which
+// grows with the length searched, so that only a pattern that backtracks without
+// end reaches it) ends the search with the records found so far; an empty match
+// moves the next search one byte on.
 //
-// `required_pieces`, when given, are literal pieces that every match of this
-// pattern contains in this order, each after the end of the one before. When
-// they do not all follow a start position, no search from there or later can
-// succeed, so the search stops without running the expression. This keeps a
-// search over a broken page linear; the matches are exactly Boost.Regex's.
+// `pieces`, when given, describe the pattern: literal pieces joined by lazy
+// repetitions of "." (which takes every byte) and nothing else, so that every
+// match begins with the first piece, holds the others in this order, each after
+// the end of the one before, and ends with the last. The leftmost match from a
+// start then begins at the first occurrence of the first piece and ends where
+// the earliest chain of the others after it ends. The search finds the pieces
+// with a plain literal search and runs the expression, anchored, over that
+// stretch alone; the expression still decides each match. Where the pieces do
+// not all follow, nothing later can match either and the search ends. This
+// keeps a search over a broken page linear; the matches are exactly those of
+// the search without pieces.
 std::vector<MatchRecord> pattern_search_all(const PatternObject& pattern, std::string_view text,
-                                            const std::vector<std::string_view>& required_pieces = {});
+                                            const std::vector<std::string_view>& pieces = {});
+
+// The same search, handing each record to `take` as it is found instead of
+// keeping them all. The record is reused for the next match.
+void pattern_for_each_match(const PatternObject& pattern, std::string_view text,
+                            const std::vector<std::string_view>& pieces,
+                            const std::function<void(const MatchRecord&)>& take);
 
 // The text of group `index` (0 for the whole match), cut out of the text that
 // was searched; the empty text when the group did not take part or is empty.

@@ -223,6 +223,7 @@ void expect_lesson_guard_changes_nothing(const std::string& page) {
     auto pattern = pattern_create();
     ASSERT_TRUE(pattern_compile(*pattern, kLessonPattern));
     expect_guard_changes_nothing(*pattern, page, lesson_pattern_pieces());
+    expect_boost_matches(*pattern, kLessonPattern, page);
 }
 
 const std::string kUnlinkedSpan = R"(<span class="kc_ls">9</span><a target="_self" href="/lesson/9">x</a>)";

@@ -71,6 +71,41 @@ INSTANTIATE_TEST_SUITE_P(
                           "high_bytes_are_plain_bytes", "\xD6\xD0", true, "\xB0\xD6\xD0\xD6", {{1, 2}}}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
+// Every table case again, compared with Boost.Regex group by group.
+TEST_P(PatternSearchTable, GivesWhatBoostRegexGave) {
+    const SearchCase& c = GetParam();
+    auto pattern = pattern_create();
+    ASSERT_TRUE(pattern_compile(*pattern, c.pattern, c.case_sensitive));
+    expect_same_records(pattern_search_all(*pattern, c.text),
+                        test::boost_search_all(c.pattern, c.text, c.case_sensitive), c.text);
+}
+
+TEST(PatternSearch, GivesWhatBoostRegexGaveOnRandomTexts) {
+    const std::vector<const char*> patterns{
+        "<a(.*?)b(.*?)cd(.*?)>", "a+", "(a)(x)?(b*)c", "x.*?y", "^a|b$", "(?<!a)b", "[^<]*>",
+        "(a|ab)(c|bcd)"};
+    const std::vector<std::string> tokens{"<a", "<", "a", "b",    "c",  "d", "cd",
+                                          ">",  "x", "y", "\r\n", "\n", "\r"};
+    std::mt19937 random(15);
+    std::uniform_int_distribution<std::size_t> pick(0, tokens.size() - 1);
+    std::uniform_int_distribution<int> length(0, 30);
+    for (const char* pattern_text : patterns) {
+        SCOPED_TRACE(pattern_text);
+        auto pattern = pattern_create();
+        ASSERT_TRUE(pattern_compile(*pattern, pattern_text));
+        for (int round = 0; round < 500; ++round) {
+            std::string text;
+            for (int n = length(random); n > 0; --n) {
+                text += tokens[pick(random)];
+            }
+            expect_boost_matches(*pattern, pattern_text, text);
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+}
+
 TEST(PatternSearch, RecordsEveryGroupWithOffsetsFromTheTextStart) {
     auto pattern = pattern_create();
     ASSERT_TRUE(pattern_compile(*pattern, "(a)(x)?(b*)c"));
@@ -140,11 +175,28 @@ TEST(PatternSearch, NeverCompiledObjectFindsNothing) {
 
 TEST(PatternSearch, ErrorDuringASearchKeepsTheRecordsFoundBefore) {
     // The first search finds "x"; the second runs into nested repeats over a
-    // long run of "a" without "b", which Boost gives up on with an error.
+    // long run of "a" that never reaches the end of a line, which backtrack
+    // without end until the effort limit stops them.
     auto pattern = pattern_create();
-    ASSERT_TRUE(pattern_compile(*pattern, "x|(a+)+b"));
-    const std::string text = "x" + std::string(40, 'a');
+    ASSERT_TRUE(pattern_compile(*pattern, "x|(a+)+$"));
+    const std::string text = "x" + std::string(40, 'a') + "b";
     EXPECT_EQ(whole_matches(pattern_search_all(*pattern, text)), (Spans{{0, 1}}));
+    EXPECT_EQ(whole_matches(test::boost_search_all("x|(a+)+$", text)), (Spans{{0, 1}}));
+}
+
+// A lazy group may run over far more bytes than PCRE2's default effort limit
+// allows for: the limit grows with the text.
+TEST(PatternSearch, LazyGroupRunsOverAWholeLongText) {
+    auto pattern = pattern_create();
+    ASSERT_TRUE(pattern_compile(*pattern, "<a(.*?)b>"));
+    const std::string filler(12'000'000, 'x');
+    const std::string text = "<a" + filler + "b>";
+    for (const std::vector<std::string_view>& pieces :
+         {std::vector<std::string_view>{}, std::vector<std::string_view>{"<a", "b>"}}) {
+        const auto records = pattern_search_all(*pattern, text, pieces);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].groups[1].length, static_cast<int>(filler.size()));
+    }
 }
 
 TEST(PatternRelease, DestroysTheObject) {
