@@ -30,6 +30,16 @@ BENCHMARK(BM_LoadCoursePage)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
+// The same pages read through GB18030, as every page was read before pages
+// that read the same in UTF-8 were searched as they arrived.
+void BM_LoadCoursePage_ThroughGb18030(benchmark::State& state) {
+    const int lessons = static_cast<int>(state.range(0));
+    tavrin::bench::time_load_course_page(state, tavrin::bench::cached_course_page(lessons),
+                                         static_cast<std::size_t>(lessons),
+                                         tavrin::load_course_page_through_gb18030);
+}
+BENCHMARK(BM_LoadCoursePage_ThroughGb18030)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_LoadBrokenPage_UnlinkedSpans(benchmark::State& state) {
     static const ByteSet page = tavrin::bench::page_with_unlinked_spans(2000, 5'000'000);
     tavrin::bench::time_load_course_page(state, page, 0);
@@ -64,8 +74,8 @@ void search_text(benchmark::State& state, const tavrin::Text& text, std::size_t 
 
 tavrin::Text converted_text(const ByteSet& page) {
     CourseListingState listing;
-    tavrin::load_course_page(listing, page);
-    return listing.course_page_text;
+    tavrin::load_course_page_through_gb18030(listing, page);
+    return listing.course_page;
 }
 
 void BM_Search_CoursePage(benchmark::State& state) {

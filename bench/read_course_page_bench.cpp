@@ -173,9 +173,9 @@ const CourseListingState& loaded_split_page() {
 
 ListRows build_rows(const CourseListingState& listing, const Site& site) {
     ListRows rows;
-    rows.reserve(listing.lesson_matches.size());
-    for (const tavrin::MatchRecord& match : listing.lesson_matches) {
-        tavrin::LessonRow row = tavrin::lesson_row(listing, match, site);
+    std::vector<tavrin::LessonRow> lessons = tavrin::lesson_rows(listing, site);
+    rows.reserve(lessons.size());
+    for (tavrin::LessonRow& row : lessons) {
         rows.push_back({std::move(row.number), std::move(row.title), std::move(row.link)});
     }
     return rows;
@@ -212,7 +212,7 @@ void BM_Split_LoadCoursePage(benchmark::State& state) {
 }
 BENCHMARK(BM_Split_LoadCoursePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Cutting the three cells of every row out of the page text.
+// Cutting the three cells of every row out of the held page, in GB18030.
 void BM_Split_BuildRows(benchmark::State& state) {
     const CourseListingState& listing = loaded_split_page();
     std::size_t rows = 0;

@@ -17,12 +17,8 @@ void release_program_state(ProgramState& state, const ReleaseObserver& observer)
     CourseListingState& course = state.course;
 
     // Swapping with an empty value gives the storage back at once.
-    ByteSet().swap(course.course_page_bytes);
-    released(ProgramValue::course_page_bytes);
-    ByteSet().swap(course.course_page_gb);
-    released(ProgramValue::course_page_gb);
-    Text().swap(course.course_page_text);
-    released(ProgramValue::course_page_text);
+    ByteSet().swap(course.course_page);
+    released(ProgramValue::course_page);
     pattern_release(course.lesson_pattern);
     released(ProgramValue::lesson_pattern);
     for (MatchRecord& match : course.lesson_matches) {

@@ -17,9 +17,7 @@ ProgramState build_program_state();
 
 // The held values, in the order shut-down lets go of them.
 enum class ProgramValue {
-    course_page_bytes,
-    course_page_gb,
-    course_page_text,
+    course_page,  // the page as it was searched, held once
     lesson_pattern,
     lesson_matches,
 };

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "cli/shown_text.h"
 
@@ -22,23 +23,24 @@ Console Console::standard() {
     return console;
 }
 
-void Utf8LineWriter::append_cell(std::string_view gb18030) {
-    // Neither CR, LF nor tab can be the second byte of a GB18030 character, so
-    // replacing them byte by byte never splits a character. Runs without them
-    // are copied whole: a long listing is mostly such runs.
+void Utf8LineWriter::append_cell(std::string_view text) {
+    // Neither CR, LF nor tab can be a byte of a character of more than one
+    // byte, in GB18030 or in UTF-8, so replacing them byte by byte never
+    // splits a character. Runs without them are copied whole: a long listing
+    // is mostly such runs.
     const auto is_break = [](char c) {
         return c == '\r' || c == '\n' || c == '\t';
     };
-    auto at = gb18030.begin();
+    auto at = text.begin();
     for (;;) {
-        const auto special = std::find_if(at, gb18030.end(), is_break);
+        const auto special = std::find_if(at, text.end(), is_break);
         held_.append(at, special);
-        if (special == gb18030.end()) {
+        if (special == text.end()) {
             return;
         }
         held_.push_back(' ');
         at = special + 1;
-        if (*special == '\r' && at != gb18030.end() && *at == '\n') {
+        if (*special == '\r' && at != text.end() && *at == '\n') {
             ++at;  // CR LF is one line break
         }
     }
@@ -61,10 +63,11 @@ void Utf8LineWriter::convert_held() {
     if (held_.empty()) {
         return;
     }
+    std::string utf8 = given_ == LineEncoding::utf8 ? shown_utf8_text(held_) : shown_text(held_);
     if (ready_.empty()) {
-        ready_ = shown_text(held_);
+        ready_ = std::move(utf8);
     } else {
-        ready_ += shown_text(held_);
+        ready_ += utf8;
     }
     held_.clear();
 }

@@ -16,22 +16,29 @@ struct Console {
     static Console standard();
 };
 
-// Writes GB18030 lines to a stream as UTF-8, through `shown_text`. Whole lines
-// are gathered and converted together, so that a long listing costs one
-// conversion per chunk instead of one per cell.
+// What the page text given to a writer is written in.
+enum class LineEncoding {
+    gb18030,  // the program's texts: through `shown_text`
+    utf8,     // a page that reads the same through GB18030: through `shown_utf8_text`
+};
+
+// Writes lines of page text to a stream as UTF-8. Whole lines are gathered and
+// made UTF-8 together, so that a long listing costs one conversion and one
+// write per chunk instead of one per cell.
 class Utf8LineWriter {
 public:
-    explicit Utf8LineWriter(std::FILE* stream) : stream_(stream) {}
+    explicit Utf8LineWriter(std::FILE* stream, LineEncoding given = LineEncoding::gb18030)
+        : stream_(stream), given_(given) {}
     ~Utf8LineWriter() { flush(); }
     Utf8LineWriter(const Utf8LineWriter&) = delete;
     Utf8LineWriter& operator=(const Utf8LineWriter&) = delete;
 
-    // Part of the current line, as it stands.
-    void append(std::string_view gb18030) { held_.append(gb18030); }
+    // Part of the current line, as it stands, in the writer's encoding.
+    void append(std::string_view text) { held_.append(text); }
     // Part of the current line, with each line break (CR LF, a lone CR or a
     // lone LF) and each tab written as one space: one record stays one line,
     // and a tab-separated column stays in its place.
-    void append_cell(std::string_view gb18030);
+    void append_cell(std::string_view text);
     // Part of the current line that is already UTF-8 made for its place (a
     // JSON record, a file name), written as it stands.
     void append_utf8(std::string_view utf8);
@@ -45,7 +52,8 @@ private:
     void convert_held();
 
     std::FILE* stream_;
-    std::string held_;   // GB18030, not converted yet
+    LineEncoding given_;
+    std::string held_;   // in `given_`, not made UTF-8 yet
     std::string ready_;  // UTF-8, not written yet
 };
 

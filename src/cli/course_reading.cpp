@@ -38,9 +38,6 @@ CourseReading::CourseReading(std::string course_url, const FetchOptions& fetch)
     fetched_ = fetch_page(utf8_to_gb18030(course_url_), fetch);
     read_ = load_course_page(listing_, std::move(fetched_.body));
     fetched_.body = ByteSet{};
-    // Rows are cut from the page text alone; the other two forms can go now.
-    listing_.course_page_bytes = ByteSet{};
-    listing_.course_page_gb = ByteSet{};
 }
 
 LessonRow CourseReading::lesson(std::size_t index) const {

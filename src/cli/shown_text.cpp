@@ -10,6 +10,10 @@ std::string shown_text(std::string_view gb18030) {
     return gb18030_to_utf8(gb18030);
 }
 
+std::string shown_utf8_text(std::string_view utf8) {
+    return std::string(utf8);
+}
+
 std::string json_text(std::string_view gb18030) {
     return gb18030_to_utf8(gb18030);
 }

@@ -63,12 +63,9 @@ void read_course_page(HandlerContext& context, CourseListingState& state, const 
             return;
         }
         read = load_course_page(state, std::move(fetched.body));
-        // Rows are cut from the page text alone; the other two forms can go now.
-        state.course_page_bytes = ByteSet{};
-        state.course_page_gb = ByteSet{};
-        rows.reserve(state.lesson_matches.size());
-        for (const MatchRecord& match : state.lesson_matches) {
-            LessonRow row = lesson_row(state, match, site);
+        std::vector<LessonRow> lessons = lesson_rows(state, site);
+        rows.reserve(lessons.size());
+        for (LessonRow& row : lessons) {
             rows.push_back({std::move(row.number), std::move(row.title), std::move(row.link)});
         }
         // The rows are all the window keeps of the page.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "text/charset.h"
+#include "text/utf8_as_is.h"
 
 namespace tavrin {
 
@@ -30,54 +31,70 @@ const std::vector<std::string_view>& lesson_pattern_pieces() {
 
 namespace {
 
-CoursePageOutcome outcome_of(const CourseListingState& state) {
-    if (state.course_page_bytes.empty()) {
-        return CoursePageOutcome::nothing_fetched;
+// Makes `page` the held page and searches it.
+void hold_and_search(CourseListingState& state, ByteSet page, PageEncoding encoding) {
+    // A text ends at its first zero byte; nothing after it is ever read.
+    const std::size_t zero_byte = page.find('\0');
+    if (zero_byte != ByteSet::npos) {
+        page.resize(zero_byte);
     }
-    if (state.course_page_gb.empty()) {
-        return CoursePageOutcome::not_convertible;
-    }
-    return state.lesson_matches.empty() ? CoursePageOutcome::no_lessons : CoursePageOutcome::lessons_found;
-}
-
-}  // namespace
-
-CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched) {
-    CoursePageRead read;
     // Each held value is replaced by move-assignment of a value that already
     // exists, so the old one goes only once the new one is there.
-    state.course_page_bytes = std::move(fetched);
-
-    ByteSet page_gb = convert_charset(state.course_page_bytes, "UTF-8", "GB18030");
-    if (page_gb.empty() && !state.course_page_bytes.empty() &&
-        is_valid_in_charset(state.course_page_bytes, "GB18030")) {
-        // Older pages were served in GBK, which GB18030 contains: their bytes
-        // already are the program's text encoding.
-        page_gb = state.course_page_bytes;
-    }
-    state.course_page_gb = std::move(page_gb);
-
-    Text page_text = text_from_bytes(state.course_page_gb);
-    state.course_page_text = std::move(page_text);
+    state.course_page = std::move(page);
+    state.course_page_encoding = encoding;
 
     if (!state.lesson_pattern) {
         state.lesson_pattern = pattern_create();
     }
     pattern_compile(*state.lesson_pattern, kLessonPattern);
     std::vector<MatchRecord> matches =
-        pattern_search_all(*state.lesson_pattern, state.course_page_text, lesson_pattern_pieces());
+        pattern_search_all(*state.lesson_pattern, state.course_page, lesson_pattern_pieces());
     state.lesson_matches = std::move(matches);
+}
 
-    read.outcome = outcome_of(state);
+CoursePageRead read_of(const CourseListingState& state, bool fetched_nothing, bool readable) {
+    CoursePageRead read;
+    if (fetched_nothing) {
+        read.outcome = CoursePageOutcome::nothing_fetched;
+    } else if (!readable) {
+        read.outcome = CoursePageOutcome::not_convertible;
+    } else {
+        read.outcome =
+            state.lesson_matches.empty() ? CoursePageOutcome::no_lessons : CoursePageOutcome::lessons_found;
+    }
     return read;
+}
+
+}  // namespace
+
+CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched) {
+    if (!is_utf8_as_is(fetched)) {
+        return load_course_page_through_gb18030(state, std::move(fetched));
+    }
+    const bool fetched_nothing = fetched.empty();
+    hold_and_search(state, std::move(fetched), PageEncoding::utf8);
+    return read_of(state, fetched_nothing, true);
+}
+
+CoursePageRead load_course_page_through_gb18030(CourseListingState& state, ByteSet fetched) {
+    const bool fetched_nothing = fetched.empty();
+    ByteSet page_gb = convert_charset(fetched, "UTF-8", "GB18030");
+    if (page_gb.empty() && !fetched.empty() && is_valid_in_charset(fetched, "GB18030")) {
+        // Older pages were served in GBK, which GB18030 contains: their bytes
+        // already are the program's text encoding.
+        page_gb = std::move(fetched);
+    }
+    // The page is held once: the fetched form goes before the search.
+    fetched = ByteSet{};
+    const bool readable = !page_gb.empty();
+    hold_and_search(state, std::move(page_gb), PageEncoding::gb18030);
+    return read_of(state, fetched_nothing, readable);
 }
 
 void release_course_page(CourseListingState& state) {
     // Swapping with an empty value gives the storage back at once.
     std::vector<MatchRecord>().swap(state.lesson_matches);
-    Text().swap(state.course_page_text);
-    ByteSet().swap(state.course_page_gb);
-    ByteSet().swap(state.course_page_bytes);
+    ByteSet().swap(state.course_page);
 }
 
 NoLessonsCause no_lessons_cause(const CoursePageRead& read, const FetchResult& fetched) {
@@ -95,13 +112,57 @@ NoLessonsCause no_lessons_cause(const CoursePageRead& read, const FetchResult& f
     return fetch_failed ? NoLessonsCause::incomplete_page : NoLessonsCause::no_lessons;
 }
 
-LessonRow lesson_row(const CourseListingState& state, const MatchRecord& match, const Site& site) {
+namespace {
+
+std::string_view group_view(const MatchRecord& match, std::string_view page, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= match.groups.size()) {
+        return {};
+    }
+    const GroupSpan& span = match.groups[static_cast<std::size_t>(index)];
+    if (!span.matched || span.length <= 0 || span.offset < 0 ||
+        static_cast<std::size_t>(span.offset) >= page.size()) {
+        return {};
+    }
+    return page.substr(static_cast<std::size_t>(span.offset), static_cast<std::size_t>(span.length));
+}
+
+// A GB18030 row; a UTF-8 page's cells go through `to_gb18030`.
+LessonRow gb18030_row(const CourseListingState& state, const MatchRecord& match, const Site& site,
+                      Utf8ToGb18030& to_gb18030) {
+    const HeldLessonCells cells = lesson_cells_as_held(state, match);
     LessonRow row;
-    row.number = match_group_text(match, state.course_page_text, 1);
-    row.title = match_group_text(match, state.course_page_text, 3);
-    const Text path = match_group_text(match, state.course_page_text, 2);
-    row.link = text_concat({site.origin, path});
+    if (state.course_page_encoding == PageEncoding::gb18030) {
+        row.number = Text(cells.number);
+        row.title = Text(cells.title);
+        row.link = text_concat({site.origin, cells.path});
+    } else {
+        row.number = to_gb18030.convert(cells.number);
+        row.title = to_gb18030.convert(cells.title);
+        row.link = text_concat({site.origin, to_gb18030.convert(cells.path)});
+    }
     return row;
+}
+
+}  // namespace
+
+LessonRow lesson_row(const CourseListingState& state, const MatchRecord& match, const Site& site) {
+    Utf8ToGb18030 to_gb18030;
+    return gb18030_row(state, match, site, to_gb18030);
+}
+
+std::vector<LessonRow> lesson_rows(const CourseListingState& state, const Site& site) {
+    Utf8ToGb18030 to_gb18030;
+    std::vector<LessonRow> rows;
+    rows.reserve(state.lesson_matches.size());
+    for (const MatchRecord& match : state.lesson_matches) {
+        rows.push_back(gb18030_row(state, match, site, to_gb18030));
+    }
+    return rows;
+}
+
+HeldLessonCells lesson_cells_as_held(const CourseListingState& state, const MatchRecord& match) {
+    const std::string_view page = state.course_page;
+    return {group_view(match, page, 1), group_view(match, page, 3), group_view(match, page, 2)};
 }
 
 }  // namespace tavrin

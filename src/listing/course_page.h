@@ -30,17 +30,23 @@ inline constexpr std::string_view kLessonPattern =
 // The literal pieces of the lesson pattern, in the order every match holds them.
 const std::vector<std::string_view>& lesson_pattern_pieces();
 
+// How the held course page is written.
+enum class PageEncoding {
+    gb18030,  // the program's own: converted from UTF-8, or served in GBK
+    utf8,     // as fetched: UTF-8 that reads the same through GB18030 (is_utf8_as_is)
+};
+
 // The last course page read and what was found on it. Only the read of a
-// course page writes it. Members are released in the order the program lets
-// go of them at shut-down: the page bytes, the converted page, the page text,
-// the pattern, the matches (C++ destroys members in reverse order of
-// declaration, hence the order below).
+// course page writes it. The page is held once, in the form that was
+// searched, since the matches count their offsets in it. Members are released
+// in the order the program lets go of them at shut-down: the page, the
+// pattern, the matches (C++ destroys members in reverse order of declaration,
+// hence the order below).
 struct CourseListingState {
     std::vector<MatchRecord> lesson_matches;
     std::unique_ptr<PatternObject> lesson_pattern = pattern_create();
-    Text course_page_text;
-    ByteSet course_page_gb;
-    ByteSet course_page_bytes;
+    ByteSet course_page;  // up to its first zero byte, where a text ends
+    PageEncoding course_page_encoding = PageEncoding::gb18030;
 };
 
 // What a read of a course page came to; the window and the command line tell
@@ -56,16 +62,25 @@ struct CoursePageRead {
     CoursePageOutcome outcome = CoursePageOutcome::nothing_fetched;
 };
 
-// Replaces the three page forms and the matches with those of `fetched`
-// (each new value obtained before the old one goes), recompiling the pattern.
-// The page is read as UTF-8 and converted to GB18030; a page that is not valid
-// UTF-8 but is valid GB18030 (an older page served in GBK) is taken as it
-// stands. A page that is neither keeps its bytes and gives no lessons.
+// Replaces the page and the matches with those of `fetched` (each new value
+// obtained before the old one goes), recompiling the pattern. A page that
+// reads the same through GB18030 (is_utf8_as_is) is searched as it was
+// fetched: no conversion can change its lessons, since every piece of the
+// lesson pattern begins with "<" or a double quote, bytes that stand inside a
+// character neither in UTF-8 nor in GB18030. Every other page takes
+// `load_course_page_through_gb18030`.
 CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched);
 
-// Gives back the three page forms and the matches (the pattern stays), for a
-// reader that has cut its rows and needs nothing more of the page: a window
-// that read a huge page must not hold it until the next read.
+// The reading that every page took before the as-is road, and that every page
+// the road does not take still takes: the page is read as UTF-8 and converted
+// to GB18030; a page that is not valid UTF-8 but is valid GB18030 (an older
+// page served in GBK) is taken as it stands. A page that is neither gives no
+// lessons and is not kept.
+CoursePageRead load_course_page_through_gb18030(CourseListingState& state, ByteSet fetched);
+
+// Gives back the page and the matches (the pattern stays), for a reader that
+// has cut its rows and needs nothing more of the page: a window that read a
+// huge page must not hold it until the next read.
 void release_course_page(CourseListingState& state);
 
 // Why a read found no lesson, as the window and the command line tell it.
@@ -86,9 +101,24 @@ struct LessonRow {
     Text link;    // the site's origin followed by group 2
 };
 
-// The row of one element of `state.lesson_matches`, cut out of
-// `state.course_page_text` exactly as the page has it: no trimming, no decoding
-// of entities, markup and line breaks kept.
+// The row of one element of `state.lesson_matches` in GB18030, cut out of the
+// held page exactly as the page has it: no trimming, no decoding of entities,
+// markup and line breaks kept.
 LessonRow lesson_row(const CourseListingState& state, const MatchRecord& match, const Site& site);
+
+// The rows of every match, in page order, as `lesson_row` gives them; one
+// converter serves them all.
+std::vector<LessonRow> lesson_rows(const CourseListingState& state, const Site& site);
+
+// The cells of a match as they stand in the held page, in the page's own
+// encoding (`state.course_page_encoding`), for a front end that shows UTF-8
+// and needs no GB18030 on the way. They live as long as the held page.
+struct HeldLessonCells {
+    std::string_view number;  // group 1
+    std::string_view title;   // group 3
+    std::string_view path;    // group 2; the link is the site's origin followed by it
+};
+
+HeldLessonCells lesson_cells_as_held(const CourseListingState& state, const MatchRecord& match);
 
 }  // namespace tavrin

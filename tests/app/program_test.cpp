@@ -30,24 +30,19 @@ using tavrin::ProgramValue;
 
 namespace {
 
-const std::vector<ProgramValue> kReleaseOrder{ProgramValue::course_page_bytes, ProgramValue::course_page_gb,
-                                              ProgramValue::course_page_text, ProgramValue::lesson_pattern,
+const std::vector<ProgramValue> kReleaseOrder{ProgramValue::course_page, ProgramValue::lesson_pattern,
                                               ProgramValue::lesson_matches};
 
 // Whether each value still holds something, in the release order.
 std::vector<bool> held_values(const ProgramState& state) {
     const tavrin::CourseListingState& course = state.course;
-    return {!course.course_page_bytes.empty(), !course.course_page_gb.empty(),
-            !course.course_page_text.empty(), course.lesson_pattern != nullptr,
-            !course.lesson_matches.empty()};
+    return {!course.course_page.empty(), course.lesson_pattern != nullptr, !course.lesson_matches.empty()};
 }
 
 // The state after a read that found two lessons.
 ProgramState state_after_a_read() {
     ProgramState state = tavrin::build_program_state();
-    state.course.course_page_bytes = "page bytes";
-    state.course.course_page_gb = "converted page";
-    state.course.course_page_text = "page text";
+    state.course.course_page = "page as searched";
     tavrin::pattern_compile(*state.course.lesson_pattern, "a(b)");
     state.course.lesson_matches.resize(2);
     state.course.lesson_matches[0].groups.resize(2);
@@ -117,12 +112,12 @@ void ProgramTest::builtStateHoldsNothingYet() {
     const ProgramState state = tavrin::build_program_state();
     QVERIFY(state.course.lesson_pattern != nullptr);
     QCOMPARE(state.course.lesson_pattern->compiled(), nullptr);
-    QCOMPARE(held_values(state), (std::vector<bool>{false, false, false, true, false}));
+    QCOMPARE(held_values(state), (std::vector<bool>{false, true, false}));
 }
 
 void ProgramTest::releaseInOrder() {
     ProgramState state = state_after_a_read();
-    QCOMPARE(held_values(state), (std::vector<bool>{true, true, true, true, true}));
+    QCOMPARE(held_values(state), (std::vector<bool>{true, true, true}));
 
     std::vector<ProgramValue> released;
     tavrin::release_program_state(state, [&](ProgramValue value, const ProgramState& seen) {
@@ -137,7 +132,7 @@ void ProgramTest::releaseInOrder() {
 
     QCOMPARE(released, kReleaseOrder);
     QCOMPARE(held_values(state), (std::vector<bool>(kReleaseOrder.size(), false)));
-    QCOMPARE(state.course.course_page_bytes.capacity(), std::string().capacity());
+    QCOMPARE(state.course.course_page.capacity(), std::string().capacity());
 }
 
 void ProgramTest::releaseRightAfterStartUp() {

@@ -60,14 +60,14 @@ private slots:
         LocalHttpServer server;
         HandlerForm form;
         CourseListingState state;
-        state.course_page_bytes = "kept";
+        state.course_page = "kept";
         form.setCourseUrl("");
         read_course_page(form.context, state, Site{server.origin(), kPrefix});
 
         QCOMPARE(form.desktop.messages.size(), size_t{1});
         QCOMPARE(form.desktop.messages[0].text, QStringLiteral("请输入视频页面所在的地址!  "));
         QCOMPARE(form.desktop.messages[0].caption, QStringLiteral("信息："));
-        QCOMPARE(state.course_page_bytes, std::string("kept"));
+        QCOMPARE(state.course_page, std::string("kept"));
         QCOMPARE(form.lessonList->model()->rowCount(), 0);
         QCOMPARE(server.request_count(), size_t{0});
     }
@@ -200,8 +200,8 @@ private slots:
         QCOMPARE(form.desktop.messages[0].text, expected);
         QCOMPARE(form.desktop.messages[0].caption, QStringLiteral("信息："));
         // Nothing of a page without rows stays either.
-        QVERIFY(state.course_page_bytes.empty());
-        QVERIFY(state.course_page_text.empty());
+        QVERIFY(state.course_page.empty());
+        QVERIFY(state.lesson_matches.empty());
     }
 
     // Failures that a loopback server cannot produce, through the fetch seam:

@@ -4,9 +4,11 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "guarded_search_check.h"
+#include "text/display_encoding.h"
 
 namespace tavrin {
 namespace {
@@ -32,10 +34,16 @@ void PrintTo(const Row& row, std::ostream* os) {
         << ::testing::PrintToString(row.link) << "}";
 }
 
+// The rows as the window gets them, in GB18030; each row alone and all rows
+// at once must agree.
 std::vector<Row> rows_of(const CourseListingState& state) {
     std::vector<Row> rows;
-    for (const MatchRecord& match : state.lesson_matches) {
-        const LessonRow row = lesson_row(state, match, kSite);
+    const std::vector<LessonRow> all = lesson_rows(state, kSite);
+    EXPECT_EQ(all.size(), state.lesson_matches.size());
+    for (std::size_t i = 0; i < state.lesson_matches.size() && i < all.size(); ++i) {
+        const LessonRow row = lesson_row(state, state.lesson_matches[i], kSite);
+        EXPECT_EQ(std::tie(row.number, row.title, row.link),
+                  std::tie(all[i].number, all[i].title, all[i].link));
         rows.push_back({row.number, row.title, row.link});
     }
     return rows;
@@ -119,16 +127,47 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"no_lessons", "<html><body>\xE4\xB8\xAD</body></html>", {}}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
-TEST(LoadCoursePage, KeepsThePageInItsThreeForms) {
+TEST(LoadCoursePage, HoldsAUtf8PageOnceAsItWasFetched) {
     CourseListingState state;
-    const std::string page = "<p>\xE4\xB8\xAD</p>" + entry("1", "/lesson/1", "T");
+    const std::string page = "<p>\xE4\xB8\xAD</p>" + entry("1", "/lesson/1", "\xE4\xB8\xAD");
     load_course_page(state, page);
-    EXPECT_EQ(state.course_page_bytes, page);
-    EXPECT_EQ(state.course_page_gb, "<p>\xD6\xD0</p>" + entry("1", "/lesson/1", "T"));
-    EXPECT_EQ(state.course_page_text, state.course_page_gb);
+    EXPECT_EQ(state.course_page, page);
+    EXPECT_EQ(state.course_page_encoding, PageEncoding::utf8);
     ASSERT_EQ(state.lesson_matches.size(), 1u);
     EXPECT_EQ(state.lesson_matches[0].groups.size(), 4u);
+    EXPECT_EQ(state.lesson_matches[0].groups[0].offset, 10);
+    // The window's rows are GB18030 all the same; the command line's are not.
+    EXPECT_EQ(rows_of(state), (std::vector<Row>{{"1", "\xD6\xD0", "http://lessons.test/lesson/1"}}));
+    EXPECT_EQ(lesson_cells_as_held(state, state.lesson_matches[0]).title, "\xE4\xB8\xAD");
+}
+
+TEST(LoadCoursePage, HoldsThePageThroughGb18030OnlyConverted) {
+    CourseListingState state;
+    const std::string page = "<p>\xE4\xB8\xAD</p>" + entry("1", "/lesson/1", "T");
+    load_course_page_through_gb18030(state, page);
+    EXPECT_EQ(state.course_page, "<p>\xD6\xD0</p>" + entry("1", "/lesson/1", "T"));
+    EXPECT_EQ(state.course_page_encoding, PageEncoding::gb18030);
+    ASSERT_EQ(state.lesson_matches.size(), 1u);
     EXPECT_EQ(state.lesson_matches[0].groups[0].offset, 9);
+}
+
+// Pages that the as-is road leaves to the conversion: the block of code points
+// that the converter refuses, and bytes that are not UTF-8.
+TEST(LoadCoursePage, PagesOutsideTheAsIsRoadAreReadThroughGb18030) {
+    const std::vector<std::string> pages{
+        entry("1", "/lesson/1", "\xEE\x9E\x80"),    // U+E780
+        "\xD6\xD0" + entry("1", "/lesson/1", "T"),  // GBK
+        entry("1", "/lesson/1", "T") + "\xE4",      // cut short
+    };
+    for (const std::string& page : pages) {
+        CourseListingState fast;
+        CourseListingState reference;
+        const CoursePageRead read = load_course_page(fast, page);
+        EXPECT_EQ(read.outcome, load_course_page_through_gb18030(reference, page).outcome);
+        EXPECT_EQ(fast.course_page_encoding, PageEncoding::gb18030);
+        EXPECT_EQ(fast.course_page, reference.course_page);
+        EXPECT_EQ(rows_of(fast), rows_of(reference));
+    }
 }
 
 TEST(LoadCoursePage, GbkPageIsReadAsItStands) {
@@ -139,14 +178,14 @@ TEST(LoadCoursePage, GbkPageIsReadAsItStands) {
                                                              "/lesson/5", "\xD6\xD0");
     const CoursePageRead read = load_course_page(state, page);
     EXPECT_EQ(read.outcome, CoursePageOutcome::lessons_found);
-    EXPECT_EQ(state.course_page_gb, page);
-    EXPECT_EQ(state.course_page_text, page);
+    EXPECT_EQ(state.course_page, page);
+    EXPECT_EQ(state.course_page_encoding, PageEncoding::gb18030);
     EXPECT_EQ(rows_of(state), (std::vector<Row>{{"\xB5\xDA"
                                                  "1",
                                                  "\xD6\xD0", "http://lessons.test/lesson/5"}}));
 }
 
-TEST(LoadCoursePage, PageNeitherUtf8NorGb18030KeepsItsBytesOnly) {
+TEST(LoadCoursePage, PageNeitherUtf8NorGb18030IsNotKept) {
     for (const std::string& page :
          {"\xFF" + entry("1", "/lesson/1", "T"), entry("1", "/lesson/1", "\xD6\xD0") + "\xFF",
           entry("1", "/lesson/1", "T") + "\xE4"}) {
@@ -154,21 +193,17 @@ TEST(LoadCoursePage, PageNeitherUtf8NorGb18030KeepsItsBytesOnly) {
         load_course_page(state, entry("9", "/lesson/9", "old"));
         const CoursePageRead read = load_course_page(state, page);
         EXPECT_EQ(read.outcome, CoursePageOutcome::not_convertible);
-        EXPECT_EQ(state.course_page_bytes, page);
-        EXPECT_EQ(state.course_page_gb, "");
-        EXPECT_EQ(state.course_page_text, "");
+        EXPECT_EQ(state.course_page, "");
         EXPECT_TRUE(state.lesson_matches.empty());
     }
 }
 
-TEST(LoadCoursePage, EmptyFetchClearsEveryForm) {
+TEST(LoadCoursePage, EmptyFetchClearsThePage) {
     CourseListingState state;
     load_course_page(state, entry("1", "/lesson/1", "T"));
     const CoursePageRead read = load_course_page(state, "");
     EXPECT_EQ(read.outcome, CoursePageOutcome::nothing_fetched);
-    EXPECT_EQ(state.course_page_bytes, "");
-    EXPECT_EQ(state.course_page_gb, "");
-    EXPECT_EQ(state.course_page_text, "");
+    EXPECT_EQ(state.course_page, "");
     EXPECT_TRUE(state.lesson_matches.empty());
     EXPECT_NE(state.lesson_pattern->compiled(), nullptr);
 }
@@ -177,9 +212,18 @@ TEST(LoadCoursePage, PageWithoutLessonsIsKept) {
     CourseListingState state;
     const std::string page = "<html><span class=\"kc_ls\">1</span></html>";
     EXPECT_EQ(load_course_page(state, page).outcome, CoursePageOutcome::no_lessons);
-    EXPECT_EQ(state.course_page_bytes, page);
-    EXPECT_EQ(state.course_page_text, page);
+    EXPECT_EQ(state.course_page, page);
     EXPECT_TRUE(state.lesson_matches.empty());
+}
+
+TEST(LoadCoursePage, PageIsHeldUpToItsZeroByte) {
+    CourseListingState state;
+    const std::string page = entry("1", "/lesson/1", "T") + std::string(1, '\0') + "\xFF";
+    // A byte after the zero byte that is not UTF-8 still decides the reading.
+    EXPECT_EQ(load_course_page(state, page).outcome, CoursePageOutcome::not_convertible);
+    const std::string utf8_page = entry("1", "/lesson/1", "T") + std::string(1, '\0') + "tail";
+    EXPECT_EQ(load_course_page(state, utf8_page).outcome, CoursePageOutcome::lessons_found);
+    EXPECT_EQ(state.course_page, entry("1", "/lesson/1", "T"));
 }
 
 TEST(LoadCoursePage, SecondReadReplacesTheFirst) {
@@ -189,8 +233,7 @@ TEST(LoadCoursePage, SecondReadReplacesTheFirst) {
     ASSERT_EQ(state.lesson_matches.size(), 2u);
     const std::string second = "<p>x</p>" + entry("3", "/lesson/3", "C");
     load_course_page(state, second);
-    EXPECT_EQ(state.course_page_bytes, second);
-    EXPECT_EQ(state.course_page_text, second);
+    EXPECT_EQ(state.course_page, second);
     EXPECT_EQ(rows_of(state), (std::vector<Row>{{"3", "C", "http://lessons.test/lesson/3"}}));
     // The pattern object is compiled in place, never replaced.
     EXPECT_EQ(state.lesson_pattern.get(), pattern);
@@ -270,6 +313,98 @@ TEST(GuardedSearch, FindsWhatTheUnguardedSearchFindsOnRandomPages) {
             page += pieces[pick(random)];
         }
         expect_lesson_guard_changes_nothing(page);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+// The as-is road against the reading through GB18030 that it stands in for:
+// the same outcome, the same GB18030 rows for the window, and held rows that
+// are the UTF-8 form of the reference's rows.
+void expect_as_is_road_changes_nothing(const std::string& page) {
+    CourseListingState fast;
+    CourseListingState reference;
+    const CoursePageRead fast_read = load_course_page(fast, page);
+    const CoursePageRead reference_read = load_course_page_through_gb18030(reference, page);
+    ASSERT_EQ(fast_read.outcome, reference_read.outcome) << ::testing::PrintToString(page);
+    ASSERT_EQ(rows_of(fast), rows_of(reference)) << ::testing::PrintToString(page);
+    if (fast.course_page_encoding != PageEncoding::utf8) {
+        return;
+    }
+    for (std::size_t i = 0; i < fast.lesson_matches.size(); ++i) {
+        const HeldLessonCells held = lesson_cells_as_held(fast, fast.lesson_matches[i]);
+        const LessonRow converted = lesson_row(reference, reference.lesson_matches[i], kSite);
+        ASSERT_EQ(held.number, gb18030_to_utf8(converted.number)) << ::testing::PrintToString(page);
+        ASSERT_EQ(held.title, gb18030_to_utf8(converted.title)) << ::testing::PrintToString(page);
+        ASSERT_EQ(std::string(kSite.origin) + std::string(held.path), gb18030_to_utf8(converted.link))
+            << ::testing::PrintToString(page);
+    }
+}
+
+TEST(AsIsRoad, GivesTheConvertedRowsOnGeneratedPages) {
+    // Lesson entries with non-ASCII characters of every length, and their
+    // broken forms: bytes that are not UTF-8, the refused block, GBK, a zero
+    // byte, a cut sequence.
+    const std::vector<std::string> parts{
+        entry("\xE7\xAC\xAC"
+              "1\xE8\xAF\xBE",
+              "/lesson/1", "\xE5\x87\xBD\xE6\x95\xB0"),
+        entry("2", "/lesson/\xE4\xB8\xAD", "\xC2\xA9 \xF0\x9F\x98\x80"),
+        entry("3", "/lesson/3", "a\r\nb\tc"),
+        R"(<span class="kc_ls">)",
+        R"(</span><a target="_blank" href="/lesson/)",
+        R"(" class="f_l thumbnail">)",
+        "<span>",
+        "\xE4\xB8\xAD",
+        "\xEF\xBB\xBF",
+        "\xEE\x9D\xBF",
+        "\xEE\x9E\x80",
+        "\xD6\xD0",
+        "\xFF",
+        "\xE4\xB8",
+        "\x80",
+        std::string(1, '\0'),
+        "\r\n",
+        "x",
+    };
+    std::mt19937 random(1415);
+    std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
+    std::uniform_int_distribution<int> length(0, 14);
+    int as_is = 0;
+    int with_lessons = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string page;
+        for (int n = length(random); n > 0; --n) {
+            page += parts[pick(random)];
+        }
+        expect_as_is_road_changes_nothing(page);
+        if (HasFatalFailure()) {
+            return;
+        }
+        CourseListingState state;
+        with_lessons += load_course_page(state, page).outcome == CoursePageOutcome::lessons_found ? 1 : 0;
+        as_is += state.course_page_encoding == PageEncoding::utf8 ? 1 : 0;
+    }
+    // Both roads, with and without lessons, must come up often.
+    EXPECT_GT(as_is, 300);
+    EXPECT_LT(as_is, 2700);
+    EXPECT_GT(with_lessons, 300);
+}
+
+TEST(AsIsRoad, GivesTheConvertedRowsOnRandomBytes) {
+    std::mt19937 random(1514);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> length(0, 64);
+    const std::string lesson = entry("1", "/lesson/1", "T");
+    for (int round = 0; round < 3000; ++round) {
+        std::string noise;
+        for (int n = length(random); n > 0; --n) {
+            noise += static_cast<char>(byte(random));
+        }
+        // Noise alone, and noise inside a lesson entry.
+        expect_as_is_road_changes_nothing(noise);
+        expect_as_is_road_changes_nothing(entry(noise, "/lesson/" + noise, noise) + lesson);
         if (HasFatalFailure()) {
             return;
         }
