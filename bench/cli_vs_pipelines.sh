@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # tavrin-links-cli against the shell pipelines a user would otherwise write,
 # side by side, against one loopback web site (bench/page_server):
-#   (a) the lessons of a 20,000-lesson course page: `tavrin-links-cli lessons`
-#       vs curl | iconv | grep -P (and the same for a 200-lesson page, where
-#       starting the processes is most of the work);
+#   (a) the lessons of a 20,000-lesson and of a 100,000-lesson course page:
+#       `tavrin-links-cli lessons` vs curl | iconv | grep -P (and the same for
+#       a 200-lesson page, where starting the processes is most of the work);
 #   (b) the addresses of 200 lesson pages that answer after 50 ms each:
 #       `tavrin-links-cli resolve` vs a sequential curl loop and vs xargs -P 6 curl;
 #   (c) the peak memory (maximum resident set) and processor time of each (GNU time).
 # Each way's output is checked against the others' before anything is timed.
+# The ways that are compared run in turn (A B A B ...), so that a change in the
+# machine's load falls on both; the load average is printed before and after.
 #
 #   bench/cli_vs_pipelines.sh [BUILD_DIR]
 # BUILD_DIR (default build/bench) must be configured with -DTAVRIN_BUILD_BENCHMARKS=ON;
@@ -69,6 +71,8 @@ pipeline_lessons() {
 }
 cli_lessons_200() { cli_lessons "$course_url-200"; }
 pipeline_lessons_200() { pipeline_lessons "$course_url-200"; }
+cli_lessons_100k() { cli_lessons "$course_url-100000"; }
+pipeline_lessons_100k() { pipeline_lessons "$course_url-100000"; }
 cli_resolve() { "$cli" resolve <"$work/urls"; }
 loop_resolve() {
   while IFS= read -r url; do curl -s "$url" | grep -o -m1 "$address_pattern"; done <"$work/urls"
@@ -76,8 +80,11 @@ loop_resolve() {
 xargs_resolve() { xargs -P 6 -n 1 curl -s <"$work/urls" | grep -o "$address_pattern"; }
 
 # --- the outputs agree ------------------------------------------------------
+echo "load before: $(uptime)"
 cli_lessons >"$work/cli_lessons"
 pipeline_lessons >"$work/pipeline_lessons"
+cli_lessons_100k >"$work/cli_lessons_100k"
+pipeline_lessons_100k >"$work/pipeline_lessons_100k"
 [ "$(cli_lessons_200 | wc -l)" -eq 200 ] && [ "$(pipeline_lessons_200 | wc -l)" -eq 200 ] || {
   echo "the 200-lesson page does not give 200 lessons both ways" >&2; exit 1; }
 cli_resolve >"$work/cli_resolve"
@@ -92,6 +99,11 @@ lessons_pipeline=$(wc -l <"$work/pipeline_lessons")
 cmp -s <(cut -f3 "$work/cli_lessons" | sed "s#^http://www.tavrin.com##") \
        <(LC_ALL=C grep -ao 'href="/lesson/[^"]*' "$work/pipeline_lessons" | cut -c7-) || {
   echo "the lesson links differ" >&2; exit 1; }
+[ "$(wc -l <"$work/cli_lessons_100k")" -eq 100000 ] && [ "$(wc -l <"$work/pipeline_lessons_100k")" -eq 100000 ] || {
+  echo "the 100,000-lesson page does not give 100,000 lessons both ways" >&2; exit 1; }
+cmp -s <(cut -f3 "$work/cli_lessons_100k" | sed "s#^http://www.tavrin.com##") \
+       <(LC_ALL=C grep -ao 'href="/lesson/[^"]*' "$work/pipeline_lessons_100k" | cut -c7-) || {
+  echo "the lesson links of the 100,000-lesson page differ" >&2; exit 1; }
 [ "$(wc -l <"$work/cli_resolve")" -eq 200 ] && cmp -s "$work/cli_resolve" "$work/loop_resolve" || {
   echo "resolve: the sequential loop gave other addresses" >&2; exit 1; }
 cmp -s <(sort "$work/cli_resolve") <(sort "$work/xargs_resolve") || {
@@ -99,26 +111,33 @@ cmp -s <(sort "$work/cli_resolve") <(sort "$work/xargs_resolve") || {
 echo "outputs agree: $lessons_cli lessons both ways; 200 identical addresses three ways (xargs out of order)"
 
 # --- time -------------------------------------------------------------------
-# Median wall time in milliseconds of `runs` runs of a function, output discarded.
-median_ms() {
-  local times=() start end
+# Median wall times in milliseconds of `runs` runs of each of the functions
+# given, run in turn (A B A B ...), output discarded; one line of medians.
+paired_medians() {
+  local -A times=()
+  local start end way
   for _ in $(seq "$runs"); do
-    start=$(date +%s%N)
-    "$1" >/dev/null
-    end=$(date +%s%N)
-    times+=($(((end - start) / 1000000)))
+    for way in "$@"; do
+      start=$(date +%s%N)
+      "$way" >/dev/null
+      end=$(date +%s%N)
+      times[$way]+="$(((end - start) / 1000000)) "
+    done
   done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+  for way in "$@"; do
+    printf '%s ' "$(printf '%s\n' ${times[$way]} | sort -n | sed -n "$(((runs + 1) / 2))p")"
+  done
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+# "met" or "missed": whether $1 is at least $2 (ratios) ...
+at_least() { awk -v a="$1" -v b="$2" 'BEGIN { print (a >= b ? "met" : "missed") }'; }
+# ... or at most $2 (peaks).
+at_most() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b ? "met" : "missed") }'; }
 
-t_cli_lessons=$(median_ms cli_lessons)
-t_pipeline_lessons=$(median_ms pipeline_lessons)
-t_cli_lessons_200=$(median_ms cli_lessons_200)
-t_pipeline_lessons_200=$(median_ms pipeline_lessons_200)
-t_cli_resolve=$(median_ms cli_resolve)
-t_loop_resolve=$(median_ms loop_resolve)
-t_xargs_resolve=$(median_ms xargs_resolve)
+read -r t_cli_lessons t_pipeline_lessons < <(paired_medians cli_lessons pipeline_lessons)
+read -r t_cli_lessons_100k t_pipeline_lessons_100k < <(paired_medians cli_lessons_100k pipeline_lessons_100k)
+read -r t_cli_lessons_200 t_pipeline_lessons_200 < <(paired_medians cli_lessons_200 pipeline_lessons_200)
+read -r t_cli_resolve t_loop_resolve t_xargs_resolve < <(paired_medians cli_resolve loop_resolve xargs_resolve)
 
 # --- peak memory and processor time ----------------------------------------
 # GNU time on each process, one by one, for the peak resident set (KiB): a
@@ -137,6 +156,9 @@ cpu_ms() {
 peak p_cli_lessons "$cli" lessons "$course_url" >/dev/null
 peak p_curl curl -s "$course_url" | peak p_iconv iconv -f UTF-8 -t GB18030 |
   LC_ALL=C peak p_grep grep -aoP "$lesson_pattern" >/dev/null
+peak p_cli_lessons_100k "$cli" lessons "$course_url-100000" >/dev/null
+peak p_curl_100k curl -s "$course_url-100000" | peak p_iconv_100k iconv -f UTF-8 -t GB18030 |
+  LC_ALL=C peak p_grep_100k grep -aoP "$lesson_pattern" >/dev/null
 peak p_cli_resolve "$cli" resolve <"$work/urls" >/dev/null
 while IFS= read -r url; do
   peak p_loop_curl curl -s "$url" | peak p_loop_grep grep -o -m1 "$address_pattern"
@@ -146,12 +168,16 @@ xargs -P 6 -n 1 "$gnu_time" -f %M -a -o "$work/p_xargs_curl" curl -s <"$work/url
 
 m_cli_lessons=$(peak_of p_cli_lessons)
 m_pipeline=$(($(peak_of p_curl) + $(peak_of p_iconv) + $(peak_of p_grep)))
+m_cli_lessons_100k=$(peak_of p_cli_lessons_100k)
+m_pipeline_100k=$(($(peak_of p_curl_100k) + $(peak_of p_iconv_100k) + $(peak_of p_grep_100k)))
 m_cli_resolve=$(peak_of p_cli_resolve)
 m_loop=$(($(peak_of p_loop_curl) + $(peak_of p_loop_grep)))
 # Six curls at once and grep; xargs itself is left out, so this is a lower bound.
 m_xargs=$((6 * $(peak_of p_xargs_curl) + $(peak_of p_xargs_grep)))
 c_cli_lessons=$(cpu_ms cli_lessons)
 c_pipeline=$(cpu_ms pipeline_lessons)
+c_cli_lessons_100k=$(cpu_ms cli_lessons_100k)
+c_pipeline_100k=$(cpu_ms pipeline_lessons_100k)
 c_cli_resolve=$(cpu_ms cli_resolve)
 c_loop=$(cpu_ms loop_resolve)
 c_xargs=$(cpu_ms xargs_resolve)
@@ -159,10 +185,13 @@ c_xargs=$(cpu_ms xargs_resolve)
 # --- report -----------------------------------------------------------------
 row() { printf '%-52s %8s %10s %8s\n' "$@"; }
 echo
-echo "wall: median of $runs runs; peak: maximum resident set; cpu: user + system of one run"
+echo "wall: median of $runs runs, the ways of one comparison in turn; peak: maximum resident set;"
+echo "cpu: user + system of one run"
 row "" "wall ms" "peak KiB" "cpu ms"
 row "(a) tavrin-links-cli lessons (20,000 lessons)" "$t_cli_lessons" "$m_cli_lessons" "$c_cli_lessons"
 row "    curl | iconv | grep -aoP" "$t_pipeline_lessons" "$m_pipeline" "$c_pipeline"
+row "    tavrin-links-cli lessons (100,000 lessons)" "$t_cli_lessons_100k" "$m_cli_lessons_100k" "$c_cli_lessons_100k"
+row "    curl | iconv | grep -aoP (100,000 lessons)" "$t_pipeline_lessons_100k" "$m_pipeline_100k" "$c_pipeline_100k"
 row "    tavrin-links-cli lessons (200 lessons)" "$t_cli_lessons_200" "" ""
 row "    curl | iconv | grep -aoP (200 lessons)" "$t_pipeline_lessons_200" "" ""
 row "(b) tavrin-links-cli resolve (200 pages, 50 ms each)" "$t_cli_resolve" "$m_cli_resolve" "$c_cli_resolve"
@@ -172,10 +201,17 @@ echo "    peaks of the pipelines, added up: curl $(peak_of p_curl) + iconv $(pea
 echo "    curl $(peak_of p_loop_curl) + grep $(peak_of p_loop_grep); 6 x curl $(peak_of p_xargs_curl) + grep $(peak_of p_xargs_grep)"
 echo
 echo "ratios, pipeline / cli (above 1: the cli is faster or smaller)"
-echo "(a) lessons vs curl|iconv|grep:  wall $(ratio "$t_pipeline_lessons" "$t_cli_lessons") (goal: at least 1)," \
+r_lessons=$(ratio "$t_pipeline_lessons" "$t_cli_lessons")
+r_lessons_100k=$(ratio "$t_pipeline_lessons_100k" "$t_cli_lessons_100k")
+echo "(a) lessons vs curl|iconv|grep:  wall $r_lessons (goal: at least 1.5, $(at_least "$r_lessons" 1.5))," \
      "cpu $(ratio "$c_pipeline" "$c_cli_lessons"), memory $(ratio "$m_pipeline" "$m_cli_lessons")"
+echo "    lessons, 100,000 lessons:    wall $r_lessons_100k (goal: at least 1.5, $(at_least "$r_lessons_100k" 1.5))," \
+     "cpu $(ratio "$c_pipeline_100k" "$c_cli_lessons_100k"), memory $(ratio "$m_pipeline_100k" "$m_cli_lessons_100k");" \
+     "peak $((m_cli_lessons_100k / 1024)) MiB (goal: at most 70 MiB, $(at_most "$m_cli_lessons_100k" $((70 * 1024))))"
 echo "    lessons, 200-lesson page:    wall $(ratio "$t_pipeline_lessons_200" "$t_cli_lessons_200")"
 echo "(b) resolve vs sequential loop:  wall $(ratio "$t_loop_resolve" "$t_cli_resolve") (goal: at least 5)," \
      "cpu $(ratio "$c_loop" "$c_cli_resolve"), memory $(ratio "$m_loop" "$m_cli_resolve")"
 echo "    resolve vs xargs -P 6:       wall $(ratio "$t_xargs_resolve" "$t_cli_resolve") (goal: at least 1)," \
      "cpu $(ratio "$c_xargs" "$c_cli_resolve"), memory $(ratio "$m_xargs" "$m_cli_resolve")"
+echo
+echo "load after: $(uptime)"

@@ -4,6 +4,7 @@
 //   /course                 a course page of 20,000 lessons with Chinese titles
 //   /course-200             the course page of its first 200 lessons, the size
 //                           of a course that people take
+//   /course-100000          a course page of 100,000 lessons (25 MB)
 //   /lesson/100001 ...      the lesson pages of the first 200 lessons, each
 //                           answering 50 ms after its request, as a distant
 //                           web site would
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr int kCourseLessons = 20000;
+constexpr int kLargeCourseLessons = 100000;
 constexpr int kLessonPages = 200;
 constexpr std::chrono::milliseconds kLessonPageDelay{50};
 
@@ -48,6 +50,8 @@ int main() {
     tavrin::test::LocalHttpServer server;
     server.set_response("/course",
                         tavrin::test::http_response(200, tavrin::bench::course_page(kCourseLessons)));
+    server.set_response("/course-" + std::to_string(kLargeCourseLessons),
+                        tavrin::test::http_response(200, tavrin::bench::course_page(kLargeCourseLessons)));
     server.set_response("/course-200",
                         tavrin::test::http_response(200, tavrin::bench::course_page(kLessonPages)));
     for (int number = 1; number <= kLessonPages; ++number) {

@@ -34,9 +34,19 @@ std::string no_lessons_reason(const CoursePageRead& read, const FetchResult& fet
 
 CourseReading::CourseReading(std::string course_url, const FetchOptions& fetch)
     : course_url_(std::move(course_url)) {
+    read(fetch, nullptr);
+}
+
+CourseReading::CourseReading(std::string course_url, const FetchOptions& fetch, const LessonTaker& take)
+    : course_url_(std::move(course_url)) {
+    read(fetch, &take);
+}
+
+void CourseReading::read(const FetchOptions& fetch, const LessonTaker* take) {
     // The window reads its URL box as GB18030; the URL goes out as it would there.
     fetched_ = fetch_page(utf8_to_gb18030(course_url_), fetch);
-    read_ = load_course_page(listing_, std::move(fetched_.body));
+    read_ = take != nullptr ? read_course_page_lessons(listing_, std::move(fetched_.body), *take)
+                            : load_course_page(listing_, std::move(fetched_.body));
     fetched_.body = ByteSet{};
 }
 

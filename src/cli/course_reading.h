@@ -16,6 +16,10 @@ public:
     // Fetches the course page at `course_url` (UTF-8, as typed) within the
     // bounds of `fetch` and finds its lessons.
     CourseReading(std::string course_url, const FetchOptions& fetch);
+    // The same, handing each lesson's cells to `take` as the search finds them
+    // and keeping none (lesson_count() is 0): a reader that writes each lesson
+    // once is spared a record per lesson.
+    CourseReading(std::string course_url, const FetchOptions& fetch, const LessonTaker& take);
 
     std::size_t lesson_count() const { return listing_.lesson_matches.size(); }
     // Lesson `index` (0-based, page order), cut out of the page as it stands.
@@ -27,6 +31,8 @@ public:
     bool report_shortfall(std::FILE* err) const;
 
 private:
+    void read(const FetchOptions& fetch, const LessonTaker* take);
+
     std::string course_url_;
     FetchResult fetched_;  // the failure and its detail; the body went to `listing_`
     CoursePageRead read_;

@@ -31,8 +31,10 @@ const std::vector<std::string_view>& lesson_pattern_pieces() {
 
 namespace {
 
-// Makes `page` the held page and searches it.
-void hold_and_search(CourseListingState& state, ByteSet page, PageEncoding encoding) {
+// Makes `page` the held page and searches it: every match is kept, or, with
+// `take`, handed over as it is found and not kept. Gives the count of matches.
+std::size_t hold_and_search(CourseListingState& state, ByteSet page, PageEncoding encoding,
+                            const LessonTaker* take) {
     // A text ends at its first zero byte; nothing after it is ever read.
     const std::size_t zero_byte = page.find('\0');
     if (zero_byte != ByteSet::npos) {
@@ -47,36 +49,35 @@ void hold_and_search(CourseListingState& state, ByteSet page, PageEncoding encod
         state.lesson_pattern = pattern_create();
     }
     pattern_compile(*state.lesson_pattern, kLessonPattern);
-    std::vector<MatchRecord> matches =
-        pattern_search_all(*state.lesson_pattern, state.course_page, lesson_pattern_pieces());
+    std::vector<MatchRecord> matches;
+    std::size_t found = 0;
+    if (take != nullptr) {
+        pattern_for_each_match(*state.lesson_pattern, state.course_page, lesson_pattern_pieces(),
+                               [&](const MatchRecord& match) {
+                                   ++found;
+                                   (*take)(lesson_cells_as_held(state, match));
+                               });
+    } else {
+        matches = pattern_search_all(*state.lesson_pattern, state.course_page, lesson_pattern_pieces());
+        found = matches.size();
+    }
     state.lesson_matches = std::move(matches);
+    return found;
 }
 
-CoursePageRead read_of(const CourseListingState& state, bool fetched_nothing, bool readable) {
+CoursePageRead read_of(bool fetched_nothing, bool readable, std::size_t lessons) {
     CoursePageRead read;
     if (fetched_nothing) {
         read.outcome = CoursePageOutcome::nothing_fetched;
     } else if (!readable) {
         read.outcome = CoursePageOutcome::not_convertible;
     } else {
-        read.outcome =
-            state.lesson_matches.empty() ? CoursePageOutcome::no_lessons : CoursePageOutcome::lessons_found;
+        read.outcome = lessons == 0 ? CoursePageOutcome::no_lessons : CoursePageOutcome::lessons_found;
     }
     return read;
 }
 
-}  // namespace
-
-CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched) {
-    if (!is_utf8_as_is(fetched)) {
-        return load_course_page_through_gb18030(state, std::move(fetched));
-    }
-    const bool fetched_nothing = fetched.empty();
-    hold_and_search(state, std::move(fetched), PageEncoding::utf8);
-    return read_of(state, fetched_nothing, true);
-}
-
-CoursePageRead load_course_page_through_gb18030(CourseListingState& state, ByteSet fetched) {
+CoursePageRead load_through_gb18030(CourseListingState& state, ByteSet fetched, const LessonTaker* take) {
     const bool fetched_nothing = fetched.empty();
     ByteSet page_gb = convert_charset(fetched, "UTF-8", "GB18030");
     if (page_gb.empty() && !fetched.empty() && is_valid_in_charset(fetched, "GB18030")) {
@@ -87,8 +88,31 @@ CoursePageRead load_course_page_through_gb18030(CourseListingState& state, ByteS
     // The page is held once: the fetched form goes before the search.
     fetched = ByteSet{};
     const bool readable = !page_gb.empty();
-    hold_and_search(state, std::move(page_gb), PageEncoding::gb18030);
-    return read_of(state, fetched_nothing, readable);
+    const std::size_t lessons = hold_and_search(state, std::move(page_gb), PageEncoding::gb18030, take);
+    return read_of(fetched_nothing, readable, lessons);
+}
+
+CoursePageRead load(CourseListingState& state, ByteSet fetched, const LessonTaker* take) {
+    if (!is_utf8_as_is(fetched)) {
+        return load_through_gb18030(state, std::move(fetched), take);
+    }
+    const bool fetched_nothing = fetched.empty();
+    const std::size_t lessons = hold_and_search(state, std::move(fetched), PageEncoding::utf8, take);
+    return read_of(fetched_nothing, true, lessons);
+}
+
+}  // namespace
+
+CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched) {
+    return load(state, std::move(fetched), nullptr);
+}
+
+CoursePageRead load_course_page_through_gb18030(CourseListingState& state, ByteSet fetched) {
+    return load_through_gb18030(state, std::move(fetched), nullptr);
+}
+
+CoursePageRead read_course_page_lessons(CourseListingState& state, ByteSet fetched, const LessonTaker& take) {
+    return load(state, std::move(fetched), &take);
 }
 
 void release_course_page(CourseListingState& state) {
@@ -162,7 +186,8 @@ std::vector<LessonRow> lesson_rows(const CourseListingState& state, const Site& 
 
 HeldLessonCells lesson_cells_as_held(const CourseListingState& state, const MatchRecord& match) {
     const std::string_view page = state.course_page;
-    return {group_view(match, page, 1), group_view(match, page, 3), group_view(match, page, 2)};
+    return {group_view(match, page, 1), group_view(match, page, 3), group_view(match, page, 2),
+            state.course_page_encoding};
 }
 
 }  // namespace tavrin

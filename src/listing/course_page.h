@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,16 @@ struct CourseListingState {
     PageEncoding course_page_encoding = PageEncoding::gb18030;
 };
 
+// The cells of a match as they stand in the held page, in the page's own
+// encoding (`state.course_page_encoding`), for a front end that shows UTF-8
+// and needs no GB18030 on the way. They live as long as the held page.
+struct HeldLessonCells {
+    std::string_view number;  // group 1
+    std::string_view title;   // group 3
+    std::string_view path;    // group 2; the link is the site's origin followed by it
+    PageEncoding encoding = PageEncoding::gb18030;
+};
+
 // What a read of a course page came to; the window and the command line tell
 // the user why no lesson was found.
 enum class CoursePageOutcome {
@@ -66,9 +77,10 @@ struct CoursePageRead {
 // obtained before the old one goes), recompiling the pattern. A page that
 // reads the same through GB18030 (is_utf8_as_is) is searched as it was
 // fetched: no conversion can change its lessons, since every piece of the
-// lesson pattern begins with "<" or a double quote, bytes that stand inside a
-// character neither in UTF-8 nor in GB18030. Every other page takes
-// `load_course_page_through_gb18030`.
+// lesson pattern begins with "<" or a double quote, bytes that never stand
+// inside a character of more than one byte, in UTF-8 or in GB18030, and "."
+// takes every byte, so the matches fall on the same characters either way.
+// Every other page takes `load_course_page_through_gb18030`.
 CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched);
 
 // The reading that every page took before the as-is road, and that every page
@@ -77,6 +89,13 @@ CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched);
 // page served in GBK) is taken as it stands. A page that is neither gives no
 // lessons and is not kept.
 CoursePageRead load_course_page_through_gb18030(CourseListingState& state, ByteSet fetched);
+
+// Reads `fetched` as load_course_page does, but hands the cells of each lesson
+// to `take` as the search finds them and keeps no matches: a reader that uses
+// each lesson once (the command line) is spared a record per lesson. The
+// state's page and encoding are set before the first call.
+using LessonTaker = std::function<void(const HeldLessonCells&)>;
+CoursePageRead read_course_page_lessons(CourseListingState& state, ByteSet fetched, const LessonTaker& take);
 
 // Gives back the page and the matches (the pattern stays), for a reader that
 // has cut its rows and needs nothing more of the page: a window that read a
@@ -109,15 +128,6 @@ LessonRow lesson_row(const CourseListingState& state, const MatchRecord& match, 
 // The rows of every match, in page order, as `lesson_row` gives them; one
 // converter serves them all.
 std::vector<LessonRow> lesson_rows(const CourseListingState& state, const Site& site);
-
-// The cells of a match as they stand in the held page, in the page's own
-// encoding (`state.course_page_encoding`), for a front end that shows UTF-8
-// and needs no GB18030 on the way. They live as long as the held page.
-struct HeldLessonCells {
-    std::string_view number;  // group 1
-    std::string_view title;   // group 3
-    std::string_view path;    // group 2; the link is the site's origin followed by it
-};
 
 HeldLessonCells lesson_cells_as_held(const CourseListingState& state, const MatchRecord& match);
 

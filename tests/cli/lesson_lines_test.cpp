@@ -16,18 +16,20 @@
 namespace tavrin::test {
 namespace {
 
-// What write_lesson_lines writes, and whether it said it succeeded.
+// What a way of writing the lines wrote, and how it read the page.
 struct Written {
     std::string bytes;
-    bool succeeded = false;
+    LessonListing listing;
 };
 
-Written lines_of(const CourseListingState& listing) {
+using Way = LessonListing (*)(ByteSet, const Site&, std::FILE*);
+
+Written lines_of(Way way, const std::string& page) {
     char* buffer = nullptr;
     std::size_t size = 0;
     std::FILE* stream = open_memstream(&buffer, &size);
     Written written;
-    written.succeeded = write_lesson_lines(listing, kTavrinSite, stream);
+    written.listing = way(page, kTavrinSite, stream);
     std::fclose(stream);
     written.bytes.assign(buffer, size);
     std::free(buffer);
@@ -41,11 +43,11 @@ struct Roads {
 };
 
 Roads both_roads(const std::string& page) {
-    CourseListingState fast;
-    CourseListingState reference;
-    load_course_page(fast, page);
-    load_course_page_through_gb18030(reference, page);
-    return {lines_of(fast), lines_of(reference), fast.course_page_encoding == PageEncoding::utf8};
+    CourseListingState state;
+    load_course_page(state, page);
+    return {lines_of(write_course_page_lessons, page),
+            lines_of(write_course_page_lessons_through_gb18030, page),
+            state.course_page_encoding == PageEncoding::utf8};
 }
 
 TEST(LessonLines, ThePrintedBytesOfBothRoadsAreTheSame) {
@@ -77,7 +79,8 @@ TEST(LessonLines, ThePrintedBytesOfBothRoadsAreTheSame) {
         }
         const std::string page = course_page(entries);
         const Roads roads = both_roads(page);
-        ASSERT_TRUE(roads.as_is.succeeded);
+        ASSERT_TRUE(roads.as_is.listing.written);
+        ASSERT_EQ(roads.as_is.listing.read.outcome, roads.through_gb18030.listing.read.outcome);
         ASSERT_EQ(roads.as_is.bytes, roads.through_gb18030.bytes) << ::testing::PrintToString(page);
         as_is_with_lines += roads.took_as_is && !roads.as_is.bytes.empty() ? 1 : 0;
     }
@@ -93,15 +96,18 @@ TEST(LessonLines, ALineBreakInsideACellIsOneSpaceOnBothRoads) {
 }
 
 TEST(LessonLines, AWriteThatFailsIsReported) {
-    CourseListingState listing;
-    load_course_page(listing, course_page(lesson_entry("1", "/lesson/1", "T")));
-    std::FILE* read_only = std::tmpfile();
-    ASSERT_NE(read_only, nullptr);
-    // A stream opened for reading only refuses every write.
-    std::FILE* stream = std::freopen(nullptr, "r", read_only);
-    ASSERT_NE(stream, nullptr);
-    EXPECT_FALSE(write_lesson_lines(listing, kTavrinSite, stream));
-    std::fclose(stream);
+    for (Way way : {write_course_page_lessons, write_course_page_lessons_through_gb18030}) {
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        // A stream opened for reading only refuses every write.
+        std::FILE* read_only = std::freopen(nullptr, "r", file);
+        ASSERT_NE(read_only, nullptr);
+        const LessonListing listing =
+            way(course_page(lesson_entry("1", "/lesson/1", "T")), kTavrinSite, read_only);
+        EXPECT_EQ(listing.read.outcome, CoursePageOutcome::lessons_found);
+        EXPECT_FALSE(listing.written);
+        std::fclose(read_only);
+    }
 }
 
 }  // namespace

@@ -131,9 +131,7 @@ private slots:
         }
         // The list holds the rows; the state gives the page back after each read.
         QVERIFY(state.lesson_matches.empty());
-        QVERIFY(state.course_page_bytes.empty());
-        QVERIFY(state.course_page_gb.empty());
-        QVERIFY(state.course_page_text.empty());
+        QVERIFY(state.course_page.empty());
     }
 
     void gbkCoursePageIsReadAsItIs() {

@@ -329,6 +329,24 @@ void expect_as_is_road_changes_nothing(const std::string& page) {
     const CoursePageRead reference_read = load_course_page_through_gb18030(reference, page);
     ASSERT_EQ(fast_read.outcome, reference_read.outcome) << ::testing::PrintToString(page);
     ASSERT_EQ(rows_of(fast), rows_of(reference)) << ::testing::PrintToString(page);
+
+    // Taken one at a time, the lessons are the held ones, and none is kept.
+    CourseListingState streamed;
+    std::vector<std::string> taken;
+    const CoursePageRead streamed_read =
+        read_course_page_lessons(streamed, page, [&](const HeldLessonCells& cells) {
+            taken.push_back(std::string(cells.number) + '|' + std::string(cells.title) + '|' +
+                            std::string(cells.path));
+        });
+    EXPECT_EQ(streamed_read.outcome, fast_read.outcome);
+    EXPECT_TRUE(streamed.lesson_matches.empty());
+    ASSERT_EQ(taken.size(), fast.lesson_matches.size());
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        const HeldLessonCells held = lesson_cells_as_held(fast, fast.lesson_matches[i]);
+        ASSERT_EQ(taken[i],
+                  std::string(held.number) + '|' + std::string(held.title) + '|' + std::string(held.path));
+    }
+
     if (fast.course_page_encoding != PageEncoding::utf8) {
         return;
     }
