@@ -79,6 +79,24 @@ std::ptrdiff_t accepted_sequence(const Byte* at, const Byte* end) {
     return 0;
 }
 
+// Whether the four bytes at `at` begin with a three-byte sequence whose lead
+// is none of E0, ED and EE, the leads whose second byte needs a closer look:
+// Chinese text is mostly such sequences, checked here with one load.
+bool is_plain_three_byte_sequence(const Byte* at) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    const Byte lead = at[0];
+    // The byte order of the load does not matter: the same mask is built
+    // from the same bytes.
+    std::uint32_t mask = 0;
+    std::uint32_t expected = 0;
+    const Byte mask_bytes[4] = {0xF0, 0xC0, 0xC0, 0x00};
+    const Byte expected_bytes[4] = {0xE0, 0x80, 0x80, 0x00};
+    std::memcpy(&mask, mask_bytes, sizeof mask);
+    std::memcpy(&expected, expected_bytes, sizeof expected);
+    return (word & mask) == expected && lead != 0xE0 && lead != 0xED && lead != kUnconvertedLead;
+}
+
 }  // namespace
 
 bool is_utf8_as_is(std::string_view bytes) {
@@ -91,6 +109,10 @@ bool is_utf8_as_is(std::string_view bytes) {
         }
         // Characters outside ASCII come in runs (a Chinese title).
         do {
+            if (end - at >= 4 && is_plain_three_byte_sequence(at)) {
+                at += 3;
+                continue;
+            }
             const std::ptrdiff_t length = accepted_sequence(at, end);
             if (length == 0) {
                 return false;
