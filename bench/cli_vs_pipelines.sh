@@ -127,6 +127,7 @@ paired_medians() {
   for way in "$@"; do
     printf '%s ' "$(printf '%s\n' ${times[$way]} | sort -n | sed -n "$(((runs + 1) / 2))p")"
   done
+  echo
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 # "met" or "missed": whether $1 is at least $2 (ratios) ...
