@@ -1,7 +1,8 @@
 // Character-set conversion and the decision of how a course page is read, on
 // any bytes: nothing crashes, valid UTF-8 always converts, a conversion that
 // succeeds comes back to the same bytes, and a page is read as GB18030 only
-// when it cannot be read as UTF-8.
+// when it cannot be read as UTF-8; a page read as fetched is the converted
+// page read back.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "listing/course_page.h"
 #include "text/charset.h"
 #include "text/display_encoding.h"
+#include "text/utf8_as_is.h"
 
 namespace tavrin::fuzz {
 namespace {
@@ -70,31 +72,48 @@ void check_display(const ByteSet& data) {
 }
 
 // The page reader takes valid UTF-8 as UTF-8, falls back to GB18030 only for
-// a page that is not, and keeps the three forms of the page consistent.
+// a page that is not, and holds the page once, in the form it searched, up to
+// its first zero byte: as fetched when the page reads the same through
+// GB18030, otherwise converted. Both roads come to the same outcome.
 void check_page_decision(const ByteSet& data) {
     CourseListingState state;
     const CoursePageRead read = load_course_page(state, data);
-    FUZZ_EXPECT(state.course_page_bytes == data, "the page bytes were not kept as fetched");
-    FUZZ_EXPECT(state.course_page_text == up_to_zero(state.course_page_gb),
-                "the page text is not the converted page up to its first zero byte");
+    CourseListingState converted;
+    const CoursePageRead converted_read = load_course_page_through_gb18030(converted, data);
+    FUZZ_EXPECT(read.outcome == converted_read.outcome,
+                "\"" + escaped(data) + "\": the page read as fetched and converted came to other outcomes");
+    FUZZ_EXPECT(converted.course_page_encoding == PageEncoding::gb18030,
+                "the conversion held no GB18030 page");
     if (data.empty()) {
         FUZZ_EXPECT(read.outcome == CoursePageOutcome::nothing_fetched,
                     "an empty page was not 'nothing fetched'");
         return;
     }
-    FUZZ_EXPECT((read.outcome == CoursePageOutcome::not_convertible) == state.course_page_gb.empty(),
-                "\"" + escaped(data) + "\": 'not convertible' and an empty converted page must go together");
-    const ByteSet utf8_form = convert_charset(data, "UTF-8", "GB18030");
-    if (is_utf8_the_converter_takes(data)) {
-        FUZZ_EXPECT(!state.course_page_gb.empty() && state.course_page_gb == utf8_form,
-                    "valid UTF-8 page \"" + escaped(data) + "\" was not read as UTF-8");
+    if (state.course_page_encoding == PageEncoding::utf8) {
+        FUZZ_EXPECT(is_utf8_as_is(data) && state.course_page == up_to_zero(data),
+                    "page \"" + escaped(data) + "\" held as fetched is not the fetched UTF-8");
+        FUZZ_EXPECT(gb18030_to_utf8(converted.course_page) == state.course_page,
+                    "page \"" + escaped(data) + "\" held as fetched is not its converted form read back");
+    } else {
+        FUZZ_EXPECT(!is_utf8_as_is(data), "page \"" + escaped(data) + "\" that reads the same was converted");
+        FUZZ_EXPECT(state.course_page == converted.course_page,
+                    "page \"" + escaped(data) + "\" is held other than the conversion holds it");
     }
-    const bool read_as_utf8 = !utf8_form.empty() && state.course_page_gb == utf8_form;
-    if (!state.course_page_gb.empty() && !read_as_utf8) {
+    const ByteSet utf8_form = convert_charset(data, "UTF-8", "GB18030");
+    const bool readable = read.outcome != CoursePageOutcome::not_convertible;
+    FUZZ_EXPECT(readable == (!utf8_form.empty() || is_valid_in_charset(data, "GB18030")),
+                "\"" + escaped(data) + "\": 'not convertible' for a page that converts, or the other way");
+    if (!utf8_form.empty()) {
+        FUZZ_EXPECT(converted.course_page == up_to_zero(utf8_form),
+                    "UTF-8 page \"" + escaped(data) + "\" was not read as UTF-8");
+    } else if (readable) {
         FUZZ_EXPECT(!is_utf8_the_converter_takes(data),
                     "UTF-8 page \"" + escaped(data) + "\" was read as GB18030");
-        FUZZ_EXPECT(is_valid_in_charset(data, "GB18030") && state.course_page_gb == data,
-                    "page \"" + escaped(data) + "\" read as GB18030 is not valid GB18030 kept as it came");
+        FUZZ_EXPECT(converted.course_page == up_to_zero(data),
+                    "page \"" + escaped(data) + "\" read as GB18030 is not kept as it came");
+    } else {
+        FUZZ_EXPECT(state.course_page.empty() && state.lesson_matches.empty(),
+                    "page \"" + escaped(data) + "\" that no reading can use is kept");
     }
 }
 

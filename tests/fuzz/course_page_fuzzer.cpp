@@ -2,9 +2,10 @@
 // reference reading byte for byte, and a page cut short lists exactly the
 // lessons that lie whole before the cut.
 //
-// The reference reading is the page converted by load_course_page and searched
-// by the lesson pattern without the literal-piece guard. Another reader of
-// course pages joins the comparison as one function in `kReaders`.
+// The reference reading is the page converted by
+// load_course_page_through_gb18030 and searched by the lesson pattern without
+// its literal pieces. Another reader of course pages joins the comparison as
+// one function in `kReaders`.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -19,6 +20,7 @@
 #include "fuzz_support.h"
 #include "listing/course_page.h"
 #include "listing/pattern.h"
+#include "text/charset.h"
 
 namespace tavrin::fuzz {
 namespace {
@@ -50,8 +52,9 @@ Rows rows_of(const CourseListingState& state, const std::vector<MatchRecord>& ma
     return rows;
 }
 
-// What the reference reading gives: the page as load_course_page converts
-// it, the matches of the plain search, and the rows of those matches.
+// What the reference reading gives: the page as
+// load_course_page_through_gb18030 converts it, the matches of the plain
+// search, and the rows of those matches.
 struct Reading {
     CourseListingState state;
     std::vector<MatchRecord> plain_matches;
@@ -59,16 +62,35 @@ struct Reading {
 };
 
 void read_reference(Reading& reading, const ByteSet& page) {
-    load_course_page(reading.state, page);
-    reading.plain_matches = pattern_search_all(*reading.state.lesson_pattern, reading.state.course_page_text);
+    load_course_page_through_gb18030(reading.state, page);
+    reading.plain_matches = pattern_search_all(*reading.state.lesson_pattern, reading.state.course_page);
     reading.rows = rows_of(reading.state, reading.plain_matches);
 }
 
-// The reading the window and the command line use today: the search guarded
-// by the pattern's literal pieces.
-Rows rows_with_guard(const ByteSet& page) {
+// The reading the window uses: a page that reads the same through GB18030
+// searched as fetched, the search bounded by the pattern's literal pieces,
+// the rows converted to GB18030 one by one.
+Rows rows_of_window_reading(const ByteSet& page) {
     CourseListingState state;
     load_course_page(state, page);
+    return rows_of(state, state.lesson_matches);
+}
+
+// The same reading with every row converted by one converter.
+Rows rows_all_at_once(const ByteSet& page) {
+    CourseListingState state;
+    load_course_page(state, page);
+    Rows rows;
+    for (const LessonRow& row : lesson_rows(state, kTavrinSite)) {
+        rows.push_back({row.number, row.title, row.link});
+    }
+    return rows;
+}
+
+// The conversion with the search bounded by the literal pieces.
+Rows rows_converted_with_pieces(const ByteSet& page) {
+    CourseListingState state;
+    load_course_page_through_gb18030(state, page);
     return rows_of(state, state.lesson_matches);
 }
 
@@ -78,7 +100,9 @@ struct Reader {
 };
 
 constexpr std::array kReaders = {
-    Reader{"the guarded search", &rows_with_guard},
+    Reader{"the window's reading", &rows_of_window_reading},
+    Reader{"all rows at once", &rows_all_at_once},
+    Reader{"the conversion with the pieces", &rows_converted_with_pieces},
 };
 
 bool same_spans(const MatchRecord& a, const MatchRecord& b) {
@@ -107,7 +131,7 @@ void check_guard(const Reading& reading, const ByteSet& page) {
 
 // What every match of the lesson pattern is, whatever else the page holds.
 void check_match_shape(const Reading& reading) {
-    const std::string_view text = reading.state.course_page_text;
+    const std::string_view text = reading.state.course_page;
     const std::vector<std::string_view>& pieces = lesson_pattern_pieces();
     std::size_t previous_end = 0;
     for (const MatchRecord& match : reading.plain_matches) {
@@ -130,6 +154,16 @@ void check_match_shape(const Reading& reading) {
     }
 }
 
+// The GB18030 form that the conversion gives a whole page: the converted
+// bytes, the bytes of a GBK page as they came, or nothing.
+ByteSet gb18030_form(const ByteSet& page) {
+    ByteSet converted = convert_charset(page, "UTF-8", "GB18030");
+    if (converted.empty() && is_valid_in_charset(page, "GB18030")) {
+        return page;
+    }
+    return converted;
+}
+
 // A page whose reading leaves its bytes as they are (ASCII, or a page read as
 // GB18030), cut anywhere, lists the lessons whose match ends before the cut,
 // exactly as the whole page lists them: a longer page can only add lessons.
@@ -140,11 +174,10 @@ void check_cut(const Reading& whole, const ByteSet& page, std::size_t cut) {
     const ByteSet part = page.substr(0, cut);
     Reading reading;
     read_reference(reading, part);
-    const bool both_kept_as_they_came =
-        whole.state.course_page_gb == page && reading.state.course_page_gb == part;
+    const bool both_kept_as_they_came = gb18030_form(page) == page && gb18030_form(part) == part;
     if (both_kept_as_they_came) {
         Rows expected;
-        const auto text_length = static_cast<std::int64_t>(reading.state.course_page_text.size());
+        const auto text_length = static_cast<std::int64_t>(reading.state.course_page.size());
         for (std::size_t i = 0; i < whole.plain_matches.size(); ++i) {
             const GroupSpan& span = whole.plain_matches[i].groups[0];
             if (std::int64_t{span.offset} + span.length <= text_length) {
