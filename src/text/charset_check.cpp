@@ -1,11 +1,9 @@
 #include "text/charset_check.h"
 
-#include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
-#include "text/iconv_converter.h"
+#include "text/gb18030_bridge.h"
 
 namespace tavrin {
 
@@ -85,23 +83,10 @@ CharsetCheck check_utf8(std::string_view data) {
 }
 
 CharsetCheck check_gb18030(std::string_view data) {
-    IconvConverter converter("UTF-8", "GB18030");
-    if (!converter.is_open())
-        return {0, false};
-    std::array<char, 64 * 1024> scratch;
-    // iconv takes its input through a pointer to non-const; it never writes there.
-    char* in = const_cast<char*>(data.data());
-    std::size_t in_left = data.size();
-    while (in_left > 0) {
-        char* out = scratch.data();
-        std::size_t out_left = scratch.size();
-        if (converter.convert(&in, &in_left, &out, &out_left) != IconvConverter::kFailed)
-            break;
-        if (errno == E2BIG)
-            continue;
-        return {data.size() - in_left, errno == EINVAL};
-    }
-    return {data.size(), false};
+    const BridgeResult result = append_gb18030_as_utf8(data, nullptr, InvalidInput::fail);
+    if (result.ok)
+        return {data.size(), false};
+    return {result.stopped_at, result.cut_at_end};
 }
 
 }  // namespace tavrin

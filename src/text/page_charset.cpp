@@ -50,7 +50,7 @@ ByteSet page_in_gb18030(std::string_view page, const PageCharsetDecision& decisi
     const std::string_view read = page.substr(0, decision.length);
     switch (decision.charset) {
         case PageCharset::utf8:
-            return convert_charset(ByteSet(read), "UTF-8", "GB18030");
+            return convert_charset(read, "UTF-8", "GB18030");
         case PageCharset::gb18030:
             return ByteSet(read);
         case PageCharset::neither:
