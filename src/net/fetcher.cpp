@@ -362,6 +362,10 @@ FetchResult PageTransfer::finish(CURLcode code) {
     if (receive_error_)
         std::rethrow_exception(receive_error_);
     FetchResult result;
+    // Of the last response, after any redirects: the one the body came with.
+    char* content_type = nullptr;
+    if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type)
+        result.content_type = content_type;
     if (setup_ != CURLE_OK) {
         result.failure = FetchFailure::other;
         result.detail = std::string("the request cannot be made: ") + curl_easy_strerror(setup_);

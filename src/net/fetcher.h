@@ -81,6 +81,10 @@ struct FetchResult {
     ByteSet body;  // what arrived; empty on most failures
     FetchFailure failure = FetchFailure::none;
     std::string detail;  // the HTTP client's own words, for messages and logs
+    // The Content-Type of the response the body came with; empty when none.
+    // Initialised here, so that a result written as {body, failure, detail}
+    // needs no fourth value.
+    std::string content_type{};
 };
 
 // The URL as it goes out: trailing white space removed, the fragment cut, "."

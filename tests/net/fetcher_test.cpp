@@ -232,6 +232,26 @@ TEST(FetcherAnswer, FetchUrlGivesTheBodyAlone) {
     EXPECT_EQ(fetch_url(server.url("/cut")), std::string(10, 'c'));
 }
 
+TEST(FetcherAnswer, GivesTheContentTypeOfTheResponseTheBodyCameWith) {
+    LocalHttpServer server;
+    ResponseShape gbk;
+    gbk.headers = {{"Content-Type", "text/html; charset=GBK"}};
+    server.set_response("/typed", http_response(200, "<p>", gbk));
+    server.set_response("/untyped", http_response(200, "<p>"));
+    ResponseShape plain;
+    plain.headers = {{"Location", "/typed"}, {"Content-Type", "text/plain"}};
+    server.set_response("/moved", http_response(302, "moved", plain));
+    const std::string cut_response = http_response(200, std::string(100, 'c'), gbk);
+    server.set_route("/cut", partly(cut_response, Delivery::cut, cut_response.size() - 50));
+
+    EXPECT_EQ(fetch_page(server.url("/typed")).content_type, "text/html; charset=GBK");
+    EXPECT_EQ(fetch_page(server.url("/untyped")).content_type, "");
+    EXPECT_EQ(fetch_page(server.url("/moved")).content_type, "text/html; charset=GBK");
+    const FetchResult cut = fetch_page(server.url("/cut"));
+    EXPECT_EQ(cut.failure, FetchFailure::broken_read);
+    EXPECT_EQ(cut.content_type, "text/html; charset=GBK");
+}
+
 TEST(FetcherAnswer, ResetInTheMiddleKeepsWhatArrived) {
     LocalHttpServer server;
     server.set_route("/page", partly(kCutResponse, Delivery::reset, kCutHead.size() + 500));
