@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cli/fetch_failure_words.h"
+#include "listing/fetched_page.h"
 #include "listing/site.h"
 #include "text/display_encoding.h"
 
@@ -36,7 +37,7 @@ CourseReading::CourseReading(std::string course_url, const FetchOptions& fetch)
     : course_url_(std::move(course_url)) {
     // The window reads its URL box as GB18030; the URL goes out as it would there.
     fetched_ = fetch_page(utf8_to_gb18030(course_url_), fetch);
-    read_ = load_course_page(listing_, std::move(fetched_.body));
+    read_ = load_course_page(listing_, std::move(fetched_.body), page_response(fetched_));
     fetched_.body = ByteSet{};
     // Rows are cut from the page text alone; the other two forms can go now.
     listing_.course_page_bytes = ByteSet{};

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "text/charset.h"
-
 namespace tavrin {
 
 static_assert(kLessonPattern.size() == 105);
@@ -30,11 +28,11 @@ const std::vector<std::string_view>& lesson_pattern_pieces() {
 
 namespace {
 
-CoursePageOutcome outcome_of(const CourseListingState& state) {
+CoursePageOutcome outcome_of(const CourseListingState& state, const PageCharsetDecision& decision) {
     if (state.course_page_bytes.empty()) {
         return CoursePageOutcome::nothing_fetched;
     }
-    if (state.course_page_gb.empty()) {
+    if (decision.charset == PageCharset::neither || (state.course_page_gb.empty() && decision.length > 0)) {
         return CoursePageOutcome::not_convertible;
     }
     return state.lesson_matches.empty() ? CoursePageOutcome::no_lessons : CoursePageOutcome::lessons_found;
@@ -42,19 +40,14 @@ CoursePageOutcome outcome_of(const CourseListingState& state) {
 
 }  // namespace
 
-CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched) {
+CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched, const PageResponse& response) {
     CoursePageRead read;
     // Each held value is replaced by move-assignment of a value that already
     // exists, so the old one goes only once the new one is there.
     state.course_page_bytes = std::move(fetched);
 
-    ByteSet page_gb = convert_charset(state.course_page_bytes, "UTF-8", "GB18030");
-    if (page_gb.empty() && !state.course_page_bytes.empty() &&
-        is_valid_in_charset(state.course_page_bytes, "GB18030")) {
-        // Older pages were served in GBK, which GB18030 contains: their bytes
-        // already are the program's text encoding.
-        page_gb = state.course_page_bytes;
-    }
+    const PageCharsetDecision decision = decide_page_charset(state.course_page_bytes, response);
+    ByteSet page_gb = page_in_gb18030(state.course_page_bytes, decision);
     state.course_page_gb = std::move(page_gb);
 
     Text page_text = text_from_bytes(state.course_page_gb);
@@ -68,7 +61,7 @@ CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched) {
         pattern_search_all(*state.lesson_pattern, state.course_page_text, lesson_pattern_pieces());
     state.lesson_matches = std::move(matches);
 
-    read.outcome = outcome_of(state);
+    read.outcome = outcome_of(state, decision);
     return read;
 }
 

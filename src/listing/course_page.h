@@ -11,6 +11,7 @@
 #include "listing/pattern.h"
 #include "listing/site.h"
 #include "net/fetcher.h"
+#include "text/page_charset.h"
 #include "text/values.h"
 
 namespace tavrin {
@@ -58,10 +59,12 @@ struct CoursePageRead {
 
 // Replaces the three page forms and the matches with those of `fetched`
 // (each new value obtained before the old one goes), recompiling the pattern.
-// The page is read as UTF-8 and converted to GB18030; a page that is not valid
-// UTF-8 but is valid GB18030 (an older page served in GBK) is taken as it
-// stands. A page that is neither keeps its bytes and gives no lessons.
-CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched);
+// How the bytes are read is decided from them and from `response`
+// (text/page_charset.h): UTF-8 is converted to GB18030, GB18030 (an older page
+// served in GBK) is taken as it stands, and a page that is neither keeps its
+// bytes and gives no lessons.
+CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched,
+                                const PageResponse& response = {});
 
 // Gives back the three page forms and the matches (the pattern stays), for a
 // reader that has cut its rows and needs nothing more of the page: a window

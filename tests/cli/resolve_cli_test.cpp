@@ -177,6 +177,23 @@ TEST(ResolveCli, PrintsAddressesAsThePageWroteThemOneALine) {
                 ElementsAre(chinese, resource_address("2.mp4'>下载</a> <p class="), address_of(1)));
 }
 
+TEST(ResolveCli, AUtf8CharacterBeforeTheClosingQuoteEndsTheAddress) {
+    LocalHttpServer server;
+    // Cut from the raw bytes, the last byte of 课 paired with the quote and
+    // the address ran on to the next quote.
+    server.set_response("/lesson/zh",
+                        http_response(200, "<a href=\"" + resource_address("第1课") +
+                                               "\">下载</a> <a class=\"nav\" href=\"/about\">关于</a>"));
+    // U+E832, a private-use code point the system's converter lacks.
+    server.set_response("/lesson/pua", lesson_page_response(resource_address("课程\uE832.mp4")));
+
+    const ChildResult run = run_cli({"resolve", server.url("/lesson/zh"), server.url("/lesson/pua")});
+
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(lines_of(run.out),
+                ElementsAre(resource_address("第1课"), resource_address("课程\uE832.mp4")));
+}
+
 TEST(ResolveCli, EmptyInputIsAFailure) {
     for (const char* input : {"", "   ", "\u3000 "}) {
         const ChildResult run = run_cli({"resolve"}, {input});
