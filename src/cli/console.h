@@ -16,6 +16,11 @@ struct Console {
     static Console standard();
 };
 
+// Writes "tavrin-links-cli: ", the message and a line feed to `stream`. The
+// message is UTF-8 and may quote a page or a URL: each of its control
+// characters becomes U+FFFD (cli/terminal_text.h).
+void write_error_line(std::FILE* stream, std::string_view message);
+
 // Writes GB18030 lines to a stream as UTF-8, through `shown_text`. Whole lines
 // are gathered and converted together, so that a long listing costs one
 // conversion per chunk instead of one per cell.
@@ -26,7 +31,7 @@ public:
     Utf8LineWriter(const Utf8LineWriter&) = delete;
     Utf8LineWriter& operator=(const Utf8LineWriter&) = delete;
 
-    // Part of the current line, as it stands.
+    // Part of the current line, as it stands: for the writer's own layout.
     void append(std::string_view gb18030) { held_.append(gb18030); }
     // Part of the current line, with each line break (CR LF, a lone CR or a
     // lone LF) and each tab written as one space: one record stays one line,

@@ -107,6 +107,22 @@ TEST(LessonsCli, ListsWhatArrivedOfAPageCutInsideACharacter) {
     EXPECT_THAT(run.err, HasSubstr("lessons after the break are missing"));
 }
 
+TEST(LessonsCli, NeverWritesAPagesControlCharactersToTheTerminal) {
+    LocalHttpServer server;
+    // A title that rings the bell, retitles the window and, through U+009B
+    // (a one-byte CSI), clears the screen; the line break is a cell's own.
+    const std::string title = "\a\x1B]0;owned\x07\u009B2J\x7F函数\r\n与极限";
+    server.set_response("/course",
+                        http_response(200, course_page(lesson_entry("第1课", "/lesson/1", title))));
+
+    const ChildResult run = run_cli({"lessons", server.url("/course")});
+
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(lines_of(run.out),
+                ElementsAreArray({"第1课\t\uFFFD\uFFFD]0;owned\uFFFD\uFFFD2J\uFFFD函数 与极限\t" + kOrigin +
+                                  "/lesson/1"}));
+}
+
 struct FailureCase {
     const char* name;
     Route route;                // how /course answers; unused for a closed port
