@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "listing/fetched_page.h"
+#include "text/charset.h"
 #include "text/primitives.h"
 
 namespace tavrin {
@@ -23,11 +24,14 @@ Text find_download_address(std::string_view page, const PageResponse& response,
         return cut_download_address(page, resource_prefix);
     }
     // Nothing after the first zero byte is searched, so nothing after it is converted.
-    const void* zero = std::memchr(page.data(), '\0', decision.length);
-    const std::size_t searched =
-        zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - page.data()) : decision.length;
-    const PageCharsetDecision up_to_zero{decision.charset, searched};
-    return cut_download_address(page_in_gb18030(page, up_to_zero), resource_prefix);
+    std::string_view read = page.substr(0, decision.length);
+    if (const void* zero = read.empty() ? nullptr : std::memchr(read.data(), '\0', read.size())) {
+        read = read.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - read.data()));
+    }
+    if (decision.charset == PageCharset::gb18030) {
+        return cut_download_address(read, resource_prefix);
+    }
+    return cut_download_address(convert_charset(read, "UTF-8", "GB18030"), resource_prefix);
 }
 
 Text resolve_download_address(const Text& line, const Site& site) {
