@@ -147,6 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
         FoundCase{"zero_byte_after_the_address",
                   "\"" + kPrefix + "\xE4\xB8\xAD\"" + std::string(1, '\0') + "\xE4\xB8\xAD", kWhole,
                   kPrefix + "\xD6\xD0"},
+        // The quote after 81 30 is no part of a character cut off by the break.
+        FoundCase{"quote_after_a_lead_and_digit_of_a_broken_page", "\xD6\xD0" + kPrefix + "x\x81\x30\"",
+                  kBroken, kPrefix + "x\x81\x30"},
         FoundCase{"no_prefix", "<a href=\"/x\">\xE4\xB8\xAD</a>", kWhole, ""},
         FoundCase{"empty_page", "", kWhole, ""}),
     [](const auto& case_info) { return std::string(case_info.param.name); });

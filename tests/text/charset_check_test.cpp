@@ -80,6 +80,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Gb18030CheckTable,
                                            CheckCase{"pair_cut", "<p>\xD6\xD0\xCE", 5, true},
                                            CheckCase{"four_byte_form_cut", "a\x81\x30\x84", 1, true},
                                            CheckCase{"ff", "a\xFF\xD6\xD0", 1, false},
+                                           // The system's converter calls these cut; no character starts so.
+                                           CheckCase{"quote_after_a_four_byte_start", "a\x81\x30\"", 1,
+                                                     false},
+                                           CheckCase{"ascii_after_a_lead_and_digit",
+                                                     "a\x81\x30"
+                                                     "b",
+                                                     1, false},
                                            CheckCase{"utf8_three_bytes", "\xE4\xB8\xAD", 2, true}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 

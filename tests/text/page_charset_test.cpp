@@ -62,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DecisionCase{"gbk_cut_by_a_broken_transfer", kGbkCut, kNoType, kBroken, kAsGb, 1},
                       DecisionCase{"gbk_ending_inside_a_character", kGbkCut, kNoType, kWhole, kNot, 0},
                       DecisionCase{"neither", kNeither, kNoType, kWhole, kNot, 0},
-                      DecisionCase{"fault_before_a_cut_end", "a\xFF\xE4", kNoType, kBroken, kNot, 0}),
+                      DecisionCase{"fault_before_a_cut_end", "a\xFF\xE4", kNoType, kBroken, kNot, 0},
+                      // 81 30 22 starts no character: not a cut, whatever the
+                      // system's converter says of a tail this short.
+                      DecisionCase{"gbk_ending_in_no_character", "<p>\xD6\xD0\x81\x30\"", kNoType, kBroken,
+                                   kNot, 0}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
