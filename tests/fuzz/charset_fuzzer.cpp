@@ -1,7 +1,8 @@
 // Character-set conversion and the decision of how a course page is read, on
 // any bytes: nothing crashes, valid UTF-8 always converts, a conversion that
-// succeeds comes back to the same bytes, and a page is read as GB18030 only
-// when it cannot be read as UTF-8.
+// succeeds comes back to the same bytes, a page is read as GB18030 only when
+// it cannot be read as UTF-8 and never when it declares UTF-8, and a page cut
+// inside its last character by a broken transfer is read without it.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +23,7 @@ void check_from_utf8(const ByteSet& data) {
         FUZZ_EXPECT(gb.empty(), "\"" + escaped(data) + "\" is not UTF-8 but converted");
         return;
     }
-    if (is_utf8_the_converter_takes(data)) {
-        FUZZ_EXPECT(!gb.empty() || data.empty(), "valid UTF-8 \"" + escaped(data) + "\" did not convert");
-    }
+    FUZZ_EXPECT(!gb.empty() || data.empty(), "valid UTF-8 \"" + escaped(data) + "\" did not convert");
     if (gb.empty()) {
         return;
     }
@@ -63,7 +62,7 @@ void check_display(const ByteSet& data) {
     const Text typed = utf8_to_gb18030(data);
     FUZZ_EXPECT(is_valid_in_charset(typed, "GB18030"),
                 "\"" + escaped(data) + "\" typed in gives invalid GB18030 \"" + escaped(typed) + "\"");
-    if (is_utf8_the_converter_takes(data)) {
+    if (is_utf8(data)) {
         FUZZ_EXPECT(typed == convert_charset(data, "UTF-8", "GB18030"),
                     "valid UTF-8 \"" + escaped(data) + "\" typed in differs from its conversion");
     }
@@ -85,17 +84,34 @@ void check_page_decision(const ByteSet& data) {
     FUZZ_EXPECT((read.outcome == CoursePageOutcome::not_convertible) == state.course_page_gb.empty(),
                 "\"" + escaped(data) + "\": 'not convertible' and an empty converted page must go together");
     const ByteSet utf8_form = convert_charset(data, "UTF-8", "GB18030");
-    if (is_utf8_the_converter_takes(data)) {
+    if (is_utf8(data)) {
         FUZZ_EXPECT(!state.course_page_gb.empty() && state.course_page_gb == utf8_form,
                     "valid UTF-8 page \"" + escaped(data) + "\" was not read as UTF-8");
     }
     const bool read_as_utf8 = !utf8_form.empty() && state.course_page_gb == utf8_form;
     if (!state.course_page_gb.empty() && !read_as_utf8) {
-        FUZZ_EXPECT(!is_utf8_the_converter_takes(data),
-                    "UTF-8 page \"" + escaped(data) + "\" was read as GB18030");
+        FUZZ_EXPECT(!is_utf8(data), "UTF-8 page \"" + escaped(data) + "\" was read as GB18030");
         FUZZ_EXPECT(is_valid_in_charset(data, "GB18030") && state.course_page_gb == data,
                     "page \"" + escaped(data) + "\" read as GB18030 is not valid GB18030 kept as it came");
     }
+}
+
+// A page that declares UTF-8 is never read as GB18030; a page whose transfer
+// broke off inside its last character is read as UTF-8 without it.
+void check_page_response(const ByteSet& data) {
+    CourseListingState declared;
+    load_course_page(declared, data, PageResponse{"text/html; charset=utf-8"});
+    FUZZ_EXPECT(declared.course_page_gb.empty() || is_utf8(data),
+                "page \"" + escaped(data) + "\" declares UTF-8 but was read as GB18030");
+
+    const std::string_view kept = without_cut_character(data);
+    if (kept.size() == data.size() || data.empty()) {
+        return;
+    }
+    CourseListingState broken;
+    load_course_page(broken, data, PageResponse{"", false});
+    FUZZ_EXPECT(broken.course_page_gb == convert_charset(kept, "UTF-8", "GB18030"),
+                "UTF-8 page \"" + escaped(data) + "\" cut inside its last character was not read without it");
 }
 
 }  // namespace
@@ -108,5 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_from_gb18030(bytes);
     check_display(bytes);
     check_page_decision(bytes);
+    check_page_response(bytes);
     return 0;
 }

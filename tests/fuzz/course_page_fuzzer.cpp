@@ -58,8 +58,8 @@ struct Reading {
     Rows rows;
 };
 
-void read_reference(Reading& reading, const ByteSet& page) {
-    load_course_page(reading.state, page);
+void read_reference(Reading& reading, const ByteSet& page, const PageResponse& response = {}) {
+    load_course_page(reading.state, page, response);
     reading.plain_matches = pattern_search_all(*reading.state.lesson_pattern, reading.state.course_page_text);
     reading.rows = rows_of(reading.state, reading.plain_matches);
 }
@@ -134,12 +134,14 @@ void check_match_shape(const Reading& reading) {
 // GB18030), cut anywhere, lists the lessons whose match ends before the cut,
 // exactly as the whole page lists them: a longer page can only add lessons.
 //
-// With TAVRIN_FUZZ_UTF8=1 a UTF-8 page cut inside a character must list what
-// the same page cut at the start of that character lists.
+// A UTF-8 page cut inside a character lists what the same page cut at the
+// start of that character lists. Each part is read as a transfer that broke
+// off there.
 void check_cut(const Reading& whole, const ByteSet& page, std::size_t cut) {
     const ByteSet part = page.substr(0, cut);
+    const PageResponse broken{"", false};
     Reading reading;
-    read_reference(reading, part);
+    read_reference(reading, part, broken);
     const bool both_kept_as_they_came =
         whole.state.course_page_gb == page && reading.state.course_page_gb == part;
     if (both_kept_as_they_came) {
@@ -156,7 +158,7 @@ void check_cut(const Reading& whole, const ByteSet& page, std::size_t cut) {
                                                   shown(expected));
         return;
     }
-    if (!check_utf8_pages() || !is_utf8(page) || is_utf8(part)) {
+    if (!is_utf8(page) || is_utf8(part)) {
         return;
     }
     std::size_t boundary = cut;
@@ -164,7 +166,7 @@ void check_cut(const Reading& whole, const ByteSet& page, std::size_t cut) {
         --boundary;
     }
     Reading at_boundary;
-    read_reference(at_boundary, page.substr(0, boundary));
+    read_reference(at_boundary, page.substr(0, boundary), broken);
     FUZZ_EXPECT(reading.rows == at_boundary.rows,
                 "UTF-8 page \"" + escaped(page) + "\" cut at " + std::to_string(cut) +
                     " inside a character lists" + shown(reading.rows) + "\n     instead of what the cut at " +
@@ -189,7 +191,7 @@ constexpr std::array<std::string_view, 16> kTokens = {
     "\"",
     "<",
     R"(<span class="kc_ls">12</span><a target="_blank" href="/lesson/900" class="f_l thumbnail">Intro<span>)",
-    "\xEE\xA0\xB2",  // a private-use character the converter refuses
+    "\xEE\xA0\xB2",  // a private-use character the system's converter lacks
 };
 
 ByteSet page_from(std::string_view input, bool tokenised) {
