@@ -61,6 +61,9 @@ struct Direction {
     // character, rather than refuse, begins with this byte in the source.
     char taken_lead;
     std::string_view replacement;  // U+FFFD in the target
+    // The output most pages need, in halves of the input's length: Chinese
+    // text shrinks from three bytes to two, and grows back.
+    std::size_t expected_halves;
 };
 
 constexpr Direction kUtf8ToGb18030{
@@ -70,6 +73,7 @@ constexpr Direction kUtf8ToGb18030{
     .target = &OwnForm::gb18030,
     .taken_lead = '\xF0',
     .replacement = "\x84\x31\xA4\x37",
+    .expected_halves = 2,
 };
 constexpr Direction kGb18030ToUtf8{
     .from = "GB18030",
@@ -78,6 +82,7 @@ constexpr Direction kGb18030ToUtf8{
     .target = &OwnForm::utf8,
     .taken_lead = '\xFE',
     .replacement = "\xEF\xBF\xBD",
+    .expected_halves = 3,
 };
 
 const OwnForm* own_form_at(const Direction& direction, std::string_view input, std::size_t at) {
@@ -96,7 +101,13 @@ const OwnForm* own_form_at(const Direction& direction, std::string_view input, s
 class TakenFormFinder {
 public:
     TakenFormFinder(const Direction& direction, std::string_view input)
-        : direction_(direction), input_(input) {}
+        : direction_(direction), input_(input) {
+        for (const OwnForm& form : kOwnForms) {
+            const std::string_view source = form.*direction.source;
+            if (source[0] == direction.taken_lead)
+                second_bytes_[static_cast<unsigned char>(source[1])] = true;
+        }
+    }
 
     // The first such position at or after `from`; the input's size when none.
     std::size_t next(std::size_t from) {
@@ -114,7 +125,9 @@ private:
             if (!hit)
                 break;
             const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - input_.data());
-            if (own_form_at(direction_, input_, at))
+            // Most hits (emoji after F0, GBK characters ending in FE) fail at the next byte.
+            if (at + 1 < input_.size() && second_bytes_[static_cast<unsigned char>(input_[at + 1])] &&
+                own_form_at(direction_, input_, at))
                 return at;
             from = at + 1;
         }
@@ -123,6 +136,7 @@ private:
 
     const Direction& direction_;
     std::string_view input_;
+    std::array<bool, 256> second_bytes_{};
     std::size_t searched_from_ = 1;
     std::size_t found_ = 0;  // with the above: nothing searched yet
 };
@@ -180,7 +194,7 @@ BridgeResult convert(const Direction& direction, std::string_view input, std::st
     IconvConverter converter(direction.to, direction.from);
     if (!converter.is_open())
         return {false, 0, false};
-    Sink sink(output, input.size());
+    Sink sink(output, input.size() / 2 * direction.expected_halves);
     const std::size_t size = input.size();
     TakenFormFinder taken_forms(direction, input);
     std::size_t at = 0;
