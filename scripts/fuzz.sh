@@ -4,8 +4,6 @@
 #   scripts/fuzz.sh all [SECONDS]      every target, as many at once as there
 #                                      are cores, 60 seconds each unless told
 # TARGET is text_primitives, charset, course_page or download_address.
-# TAVRIN_FUZZ_UTF8=1 also checks UTF-8 pages against the properties that two
-# known faults still break (tests/fuzz/fuzz_support.h).
 #
 # New inputs are kept in build/fuzz/corpus/TARGET; the seeds in
 # tests/fuzz/corpus/TARGET are only read. An input that crashes or breaks a
@@ -70,9 +68,7 @@ report() {
     reproducer=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
     if [ -n "$reproducer" ]; then
         echo "fuzz $target: reproducer: $reproducer"
-        local switch=
-        [ "${TAVRIN_FUZZ_UTF8:-}" = 1 ] && switch="TAVRIN_FUZZ_UTF8=1 "
-        echo "fuzz $target: run it again: $switch$build/tests/fuzz/fuzz_$target $reproducer"
+        echo "fuzz $target: run it again: $build/tests/fuzz/fuzz_$target $reproducer"
     fi
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cli/shown_text.h"
+#include "cli/terminal_text.h"
 
 namespace tavrin {
 
@@ -21,6 +22,11 @@ Console Console::standard() {
     Console console;
     console.err_is_terminal = isatty(fileno(stderr)) == 1;
     return console;
+}
+
+void write_error_line(std::FILE* stream, std::string_view message) {
+    const std::string line = "tavrin-links-cli: " + terminal_safe(message) + "\n";
+    std::fputs(line.c_str(), stream);
 }
 
 void Utf8LineWriter::append_cell(std::string_view text) {

@@ -16,10 +16,15 @@ struct Console {
     static Console standard();
 };
 
+// Writes "tavrin-links-cli: ", the message and a line feed to `stream`. The
+// message is UTF-8 and may quote a page or a URL: each of its control
+// characters becomes U+FFFD (cli/terminal_text.h).
+void write_error_line(std::FILE* stream, std::string_view message);
+
 // What the page text given to a writer is written in.
 enum class LineEncoding {
     gb18030,  // the program's texts: through `shown_text`
-    utf8,     // a page that reads the same through GB18030: through `shown_utf8_text`
+    utf8,     // a page held as it was fetched, in UTF-8: through `shown_utf8_text`
 };
 
 // Writes lines of page text to a stream as UTF-8. Whole lines are gathered and

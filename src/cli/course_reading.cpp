@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "cli/console.h"
 #include "cli/fetch_failure_words.h"
+#include "listing/fetched_page.h"
 #include "listing/site.h"
 #include "text/display_encoding.h"
 
@@ -45,8 +47,9 @@ CourseReading::CourseReading(std::string course_url, const FetchOptions& fetch, 
 void CourseReading::read(const FetchOptions& fetch, const LessonTaker* take) {
     // The window reads its URL box as GB18030; the URL goes out as it would there.
     fetched_ = fetch_page(utf8_to_gb18030(course_url_), fetch);
-    read_ = take != nullptr ? read_course_page_lessons(listing_, std::move(fetched_.body), *take)
-                            : load_course_page(listing_, std::move(fetched_.body));
+    read_ = take != nullptr
+                ? read_course_page_lessons(listing_, std::move(fetched_.body), *take, page_response(fetched_))
+                : load_course_page(listing_, std::move(fetched_.body), page_response(fetched_));
     fetched_.body = ByteSet{};
 }
 
@@ -57,16 +60,14 @@ LessonRow CourseReading::lesson(std::size_t index) const {
 bool CourseReading::report_shortfall(std::FILE* err) const {
     const std::string reason = no_lessons_reason(read_, fetched_);
     if (!reason.empty()) {
-        std::fprintf(err, "tavrin-links-cli: %s: %s\n", course_url_.c_str(), reason.c_str());
+        write_error_line(err, course_url_ + ": " + reason);
         return true;
     }
     if (fetched_.failure != FetchFailure::none) {
         // A page cut short lists only the lessons before the break; a script
         // must not take that for the whole course.
-        std::fprintf(err,
-                     "tavrin-links-cli: %s: the course page arrived incomplete (%s); lessons after the break "
-                     "are missing\n",
-                     course_url_.c_str(), fetch_failure_words(fetched_).c_str());
+        write_error_line(err, course_url_ + ": the course page arrived incomplete (" +
+                                  fetch_failure_words(fetched_) + "); lessons after the break are missing");
         return true;
     }
     return false;

@@ -6,13 +6,12 @@
 
 #include "cli/fetch_failure_words.h"
 #include "cli/shown_text.h"
-#include "resolve/download_address.h"
 #include "text/display_encoding.h"
 
 namespace tavrin {
 
 void CourseRecordWriter::write(std::size_t index, const LessonRow& lesson, const LineResolution& resolution) {
-    const Text address = readable_address(resolution.address);
+    const Text& address = resolution.address;
     switch (format_) {
         case CourseFormat::tsv:
             write_tsv(lesson, address);

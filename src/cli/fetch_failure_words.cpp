@@ -9,9 +9,11 @@ std::string fetch_failure_words(const FetchResult& result) {
         case FetchFailure::empty_url:
             return "empty URL, nothing fetched";
         case FetchFailure::malformed_url:
-            return "not a URL (no http:// or https://, or a space in it), nothing fetched";
+            return "not a URL (no http:// or https://, or malformed), nothing fetched";
         case FetchFailure::unsupported_scheme:
             return "not an http or https URL, nothing fetched";
+        case FetchFailure::control_character:
+            return "a control character in the URL, nothing fetched";
         case FetchFailure::host_not_found:
             return "host not found";
         case FetchFailure::connection_refused:

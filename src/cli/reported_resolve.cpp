@@ -17,8 +17,8 @@ void report_unresolved(std::FILE* err, LineNoun noun, std::size_t index, const T
         std::fprintf(err, "tavrin-links-cli: %s %zu: empty line, nothing fetched\n", noun.one, index + 1);
         return;
     }
-    std::fprintf(err, "tavrin-links-cli: %s %zu: %s: %s\n", noun.one, index + 1, shown_text(line).c_str(),
-                 unresolved_line_words(resolution).c_str());
+    write_error_line(err, std::string(noun.one) + " " + std::to_string(index + 1) + ": " + shown_text(line) +
+                              ": " + unresolved_line_words(resolution));
 }
 
 }  // namespace

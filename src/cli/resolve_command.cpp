@@ -1,7 +1,5 @@
 #include "cli/resolve_command.h"
 
-#include "resolve/download_address.h"
-
 namespace tavrin {
 
 int resolve_lesson_urls(const std::vector<Text>& lines, const ResolveOptions& options, Console& console) {
@@ -20,7 +18,7 @@ int resolve_lesson_urls(const std::vector<Text>& lines, const ResolveOptions& op
                                           // One address is one line, like a lesson; an address
                                           // that runs over a line break would shift every
                                           // address after it.
-                                          out.append_cell(readable_address(resolution.address));
+                                          out.append_cell(resolution.address);
                                           out.end_line();
                                           // Each address goes out at once, so that a downloader
                                           // further down the pipeline can start on it.

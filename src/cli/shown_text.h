@@ -14,10 +14,9 @@ namespace tavrin {
 // for messages on standard error.
 std::string shown_text(std::string_view gb18030);
 
-// The same for page text that already is UTF-8 and reads the same through
-// GB18030 (a page searched as it arrived): what `shown_text` gives for its
-// GB18030 form, without the round trip. Whatever `shown_text` keeps out, this
-// must keep out too.
+// The same for page text that already is UTF-8 (a page searched as it
+// arrived): what `shown_text` gives for its GB18030 form, without the round
+// trip. Whatever `shown_text` keeps out, this must keep out too.
 std::string shown_utf8_text(std::string_view utf8);
 
 // For a string value of a JSON record, which `json_line` then writes.

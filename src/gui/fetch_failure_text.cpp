@@ -12,6 +12,8 @@ std::string fetch_failure_reason(const FetchResult& result) {
             return "不是有效的网址";
         case FetchFailure::unsupported_scheme:
             return "不是 http 或 https 网址";
+        case FetchFailure::control_character:
+            return "网址中有控制字符";
         case FetchFailure::host_not_found:
             return "找不到服务器";
         case FetchFailure::connection_refused:

@@ -10,6 +10,7 @@
 #include "gui/fetch_failure_text.h"
 #include "gui/lesson_list.h"
 #include "gui/services.h"
+#include "listing/fetched_page.h"
 #include "net/fetch_batch.h"
 #include "text/display_encoding.h"
 
@@ -62,7 +63,7 @@ void read_course_page(HandlerContext& context, CourseListingState& state, const 
         if (cancellation.cancelled()) {
             return;
         }
-        read = load_course_page(state, std::move(fetched.body));
+        read = load_course_page(state, std::move(fetched.body), page_response(fetched));
         std::vector<LessonRow> lessons = lesson_rows(state, site);
         rows.reserve(lessons.size());
         for (LessonRow& row : lessons) {

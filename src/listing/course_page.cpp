@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "text/charset.h"
-#include "text/utf8_as_is.h"
+#include "text/gb18030_bridge.h"
 
 namespace tavrin {
 
@@ -77,42 +76,52 @@ CoursePageRead read_of(bool fetched_nothing, bool readable, std::size_t lessons)
     return read;
 }
 
-CoursePageRead load_through_gb18030(CourseListingState& state, ByteSet fetched, const LessonTaker* take) {
+enum class Road {
+    as_fetched,       // a UTF-8 page is searched in UTF-8
+    through_gb18030,  // a UTF-8 page is converted first
+};
+
+CoursePageRead load(CourseListingState& state, ByteSet fetched, const PageResponse& response, Road road,
+                    const LessonTaker* take) {
     const bool fetched_nothing = fetched.empty();
-    ByteSet page_gb = convert_charset(fetched, "UTF-8", "GB18030");
-    if (page_gb.empty() && !fetched.empty() && is_valid_in_charset(fetched, "GB18030")) {
-        // Older pages were served in GBK, which GB18030 contains: their bytes
-        // already are the program's text encoding.
-        page_gb = std::move(fetched);
+    const PageCharsetDecision decision = decide_page_charset(fetched, response);
+    PageEncoding encoding = PageEncoding::gb18030;
+    ByteSet page;
+    bool readable = true;
+    if (decision.charset == PageCharset::utf8 && road == Road::as_fetched) {
+        // A character cut off by a broken transfer goes; the rest is the page.
+        fetched.resize(decision.length);
+        page = std::move(fetched);
+        encoding = PageEncoding::utf8;
+    } else if (decision.charset == PageCharset::gb18030) {
+        fetched.resize(decision.length);
+        page = std::move(fetched);
+    } else {
+        page = page_in_gb18030(fetched, decision);
+        // Empty from a page that had characters: neither encoding reads it,
+        // or the converter is missing.
+        readable = !(page.empty() && (decision.charset == PageCharset::neither || decision.length > 0));
     }
     // The page is held once: the fetched form goes before the search.
     fetched = ByteSet{};
-    const bool readable = !page_gb.empty();
-    const std::size_t lessons = hold_and_search(state, std::move(page_gb), PageEncoding::gb18030, take);
+    const std::size_t lessons = hold_and_search(state, std::move(page), encoding, take);
     return read_of(fetched_nothing, readable, lessons);
-}
-
-CoursePageRead load(CourseListingState& state, ByteSet fetched, const LessonTaker* take) {
-    if (!is_utf8_as_is(fetched)) {
-        return load_through_gb18030(state, std::move(fetched), take);
-    }
-    const bool fetched_nothing = fetched.empty();
-    const std::size_t lessons = hold_and_search(state, std::move(fetched), PageEncoding::utf8, take);
-    return read_of(fetched_nothing, true, lessons);
 }
 
 }  // namespace
 
-CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched) {
-    return load(state, std::move(fetched), nullptr);
+CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched, const PageResponse& response) {
+    return load(state, std::move(fetched), response, Road::as_fetched, nullptr);
 }
 
-CoursePageRead load_course_page_through_gb18030(CourseListingState& state, ByteSet fetched) {
-    return load_through_gb18030(state, std::move(fetched), nullptr);
+CoursePageRead load_course_page_through_gb18030(CourseListingState& state, ByteSet fetched,
+                                                const PageResponse& response) {
+    return load(state, std::move(fetched), response, Road::through_gb18030, nullptr);
 }
 
-CoursePageRead read_course_page_lessons(CourseListingState& state, ByteSet fetched, const LessonTaker& take) {
-    return load(state, std::move(fetched), &take);
+CoursePageRead read_course_page_lessons(CourseListingState& state, ByteSet fetched, const LessonTaker& take,
+                                        const PageResponse& response) {
+    return load(state, std::move(fetched), response, Road::as_fetched, &take);
 }
 
 void release_course_page(CourseListingState& state) {

@@ -12,6 +12,7 @@
 #include "listing/pattern.h"
 #include "listing/site.h"
 #include "net/fetcher.h"
+#include "text/page_charset.h"
 #include "text/values.h"
 
 namespace tavrin {
@@ -34,7 +35,7 @@ const std::vector<std::string_view>& lesson_pattern_pieces();
 // How the held course page is written.
 enum class PageEncoding {
     gb18030,  // the program's own: converted from UTF-8, or served in GBK
-    utf8,     // as fetched: UTF-8 that reads the same through GB18030 (is_utf8_as_is)
+    utf8,     // as fetched: a UTF-8 page
 };
 
 // The last course page read and what was found on it. Only the read of a
@@ -74,28 +75,29 @@ struct CoursePageRead {
 };
 
 // Replaces the page and the matches with those of `fetched` (each new value
-// obtained before the old one goes), recompiling the pattern. A page that
-// reads the same through GB18030 (is_utf8_as_is) is searched as it was
-// fetched: no conversion can change its lessons, since every piece of the
-// lesson pattern begins with "<" or a double quote, bytes that never stand
+// obtained before the old one goes), recompiling the pattern. How the bytes
+// are read is decided from them and from `response` (text/page_charset.h). A
+// UTF-8 page is searched as it was fetched, with no conversion: every piece of
+// the lesson pattern begins with "<" or a double quote, bytes that never stand
 // inside a character of more than one byte, in UTF-8 or in GB18030, and "."
-// takes every byte, so the matches fall on the same characters either way.
-// Every other page takes `load_course_page_through_gb18030`.
-CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched);
+// takes every byte, so the matches fall on the same characters as in its
+// GB18030 form. A GB18030 page (an older page served in GBK) is searched as
+// it stands. A page that is neither gives no lessons and is not kept.
+CoursePageRead load_course_page(CourseListingState& state, ByteSet fetched,
+                                const PageResponse& response = {});
 
-// The reading that every page took before the as-is road, and that every page
-// the road does not take still takes: the page is read as UTF-8 and converted
-// to GB18030; a page that is not valid UTF-8 but is valid GB18030 (an older
-// page served in GBK) is taken as it stands. A page that is neither gives no
-// lessons and is not kept.
-CoursePageRead load_course_page_through_gb18030(CourseListingState& state, ByteSet fetched);
+// The same decision, but a UTF-8 page is converted to GB18030 before the
+// search: the longer road, which the one above must equal in every lesson.
+CoursePageRead load_course_page_through_gb18030(CourseListingState& state, ByteSet fetched,
+                                                const PageResponse& response = {});
 
 // Reads `fetched` as load_course_page does, but hands the cells of each lesson
 // to `take` as the search finds them and keeps no matches: a reader that uses
 // each lesson once (the command line) is spared a record per lesson. The
 // state's page and encoding are set before the first call.
 using LessonTaker = std::function<void(const HeldLessonCells&)>;
-CoursePageRead read_course_page_lessons(CourseListingState& state, ByteSet fetched, const LessonTaker& take);
+CoursePageRead read_course_page_lessons(CourseListingState& state, ByteSet fetched, const LessonTaker& take,
+                                        const PageResponse& response = {});
 
 // Gives back the page and the matches (the pattern stays), for a reader that
 // has cut its rows and needs nothing more of the page: a window that read a

@@ -27,6 +27,27 @@ bool is_trailing_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
+// Where the first byte below 0x20 or 0x7F stands; npos when there is none.
+std::size_t first_control_character(std::string_view text) {
+    const auto found = std::find_if(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; });
+    return found == text.end() ? std::string_view::npos : static_cast<std::size_t>(found - text.begin());
+}
+
+// A space inside a link goes out as %20, as browsers send it; spaces before
+// the URL's start are left to be refused.
+std::string with_inner_spaces_encoded(std::string_view text) {
+    const std::size_t start = std::min(text.find_first_not_of(' '), text.size());
+    std::string shaped(text.substr(0, start));
+    for (const char c : text.substr(start)) {
+        if (c == ' ')
+            shaped += "%20";
+        else
+            shaped += c;
+    }
+    return shaped;
+}
+
 // The whole request, for `fetch_page` and `fetch_batch` alike. Every option
 // that shapes what goes on the wire is set here and nowhere else.
 CURLcode shape_request(CURL* easy, const std::string& request_url, const FetchOptions& options,
@@ -171,14 +192,19 @@ PreparedUrl prepare_url(const Text& url) {
         prepared.detail = "the URL is empty";
         return prepared;
     }
+    if (const std::size_t at = first_control_character(text); at != std::string_view::npos) {
+        prepared.refusal = FetchFailure::control_character;
+        prepared.detail = "the URL holds a control character (byte " + std::to_string(at + 1) + ")";
+        return prepared;
+    }
     ensure_curl_initialised();
     CurlUrl handle(curl_url());
     if (!handle)
         throw std::bad_alloc();
-    // No flags: a scheme is required (never guessed), spaces are refused,
-    // and "." and ".." segments are resolved.
-    const std::string trimmed(text);
-    if (CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, trimmed.c_str(), 0); rc != CURLUE_OK) {
+    // No flags: a scheme is required (never guessed), a space is refused (so
+    // a leading one is), and "." and ".." segments are resolved.
+    const std::string shaped = with_inner_spaces_encoded(text);
+    if (CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, shaped.c_str(), 0); rc != CURLUE_OK) {
         if (rc == CURLUE_OUT_OF_MEMORY)
             throw std::bad_alloc();
         prepared.refusal = FetchFailure::malformed_url;
@@ -362,6 +388,10 @@ FetchResult PageTransfer::finish(CURLcode code) {
     if (receive_error_)
         std::rethrow_exception(receive_error_);
     FetchResult result;
+    // Of the last response, after any redirects: the one the body came with.
+    char* content_type = nullptr;
+    if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type)
+        result.content_type = content_type;
     if (setup_ != CURLE_OK) {
         result.failure = FetchFailure::other;
         result.detail = std::string("the request cannot be made: ") + curl_easy_strerror(setup_);

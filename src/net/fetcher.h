@@ -28,8 +28,9 @@ inline constexpr std::size_t kDefaultMaxBodyBytes = std::size_t{64} * 1024 * 102
 enum class FetchFailure {
     none,                // the whole body arrived
     empty_url,           // nothing to fetch; nothing was sent
-    malformed_url,       // the URL cannot be split (no scheme, spaces, ...); nothing was sent
+    malformed_url,       // the URL cannot be split (no scheme, a leading space, ...); nothing was sent
     unsupported_scheme,  // not http or https (file://, ftp:// ...); nothing was sent
+    control_character,   // a control character (below 0x20, or 0x7F) in the URL; nothing was sent
     host_not_found,
     connection_refused,
     timed_out,         // no connection (TLS handshake included) in time, or the transfer
@@ -81,10 +82,16 @@ struct FetchResult {
     ByteSet body;  // what arrived; empty on most failures
     FetchFailure failure = FetchFailure::none;
     std::string detail;  // the HTTP client's own words, for messages and logs
+    // The Content-Type of the response the body came with; empty when none.
+    // Initialised here, so that a result written as {body, failure, detail}
+    // needs no fourth value.
+    std::string content_type{};
 };
 
-// The URL as it goes out: trailing white space removed, the fragment cut, "."
-// and ".." segments resolved. Empty when the URL is refused; `why` then says so.
+// The URL as it goes out: trailing white space removed, each space after the
+// URL's start sent as %20 (as browsers send a link with a space), the
+// fragment cut, "." and ".." segments resolved. Empty when the URL is
+// refused; `why` then says so.
 std::string prepare_request_url(const Text& url, FetchFailure* why = nullptr);
 
 // One fetch on the calling thread (libcurl's easy interface), blocking until

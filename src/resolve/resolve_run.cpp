@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "listing/fetched_page.h"
 #include "resolve/address_watch.h"
 #include "resolve/download_address.h"
 
@@ -17,7 +18,7 @@ FetchOptions lesson_page_fetch_options() {
 
 LineResolution resolve_fetched_page(FetchResult fetched, std::string_view resource_prefix) {
     LineResolution resolution;
-    resolution.address = cut_download_address(fetched.body, resource_prefix);
+    resolution.address = find_download_address(fetched.body, page_response(fetched), resource_prefix);
     fetched.body.clear();
     fetched.body.shrink_to_fit();
     if (!resolution.address.empty()) {

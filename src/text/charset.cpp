@@ -1,10 +1,13 @@
 #include "text/charset.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <new>
 
+#include "text/charset_check.h"
+#include "text/gb18030_bridge.h"
 #include "text/iconv_converter.h"
 
 namespace tavrin {
@@ -17,13 +20,49 @@ namespace {
 constexpr int kMaxConversionCalls = 12;
 
 // iconv takes its input through a pointer to non-const; it never writes there.
-char* input_start(const ByteSet& data) {
+char* input_start(std::string_view data) {
     return const_cast<char*>(data.data());
+}
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool names(const Text& name, std::string_view known) {
+    return name.size() == known.size() &&
+           std::equal(name.begin(), name.end(), known.begin(), [](char a, char b) { return lower(a) == b; });
+}
+
+bool names_utf8(const Text& name) {
+    return names(name, "utf-8") || names(name, "utf8");
+}
+
+bool names_gb18030(const Text& name) {
+    return names(name, "gb18030");
+}
+
+// UTF-8 and GB18030 go through the bridge, which knows the forms the
+// system's converter lacks.
+ByteSet convert_through_bridge(std::string_view data, bool to_gb18030) {
+    ByteSet output;
+    try {
+        const BridgeResult result = to_gb18030 ? append_utf8_as_gb18030(data, &output, InvalidInput::fail)
+                                               : append_gb18030_as_utf8(data, &output, InvalidInput::fail);
+        if (!result.ok)
+            return {};
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    return output;
 }
 
 }  // namespace
 
-ByteSet convert_charset(const ByteSet& data, const Text& from_charset, const Text& to_charset) {
+ByteSet convert_charset(std::string_view data, const Text& from_charset, const Text& to_charset) {
+    if (!data.empty() && names_utf8(from_charset) && names_gb18030(to_charset))
+        return convert_through_bridge(data, true);
+    if (!data.empty() && names_gb18030(from_charset) && names_utf8(to_charset))
+        return convert_through_bridge(data, false);
     IconvConverter converter(to_charset.c_str(), from_charset.c_str());
     if (!converter.is_open()) {
         return {};
@@ -69,7 +108,9 @@ ByteSet convert_charset(const ByteSet& data, const Text& from_charset, const Tex
     }
 }
 
-bool is_valid_in_charset(const ByteSet& data, const Text& charset) {
+bool is_valid_in_charset(std::string_view data, const Text& charset) {
+    if (names_gb18030(charset))
+        return check_gb18030(data).valid(data);
     // UTF-8 holds every character that any character set can name.
     IconvConverter converter("UTF-8", charset.c_str());
     if (!converter.is_open()) {

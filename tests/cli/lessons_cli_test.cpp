@@ -66,13 +66,61 @@ TEST(LessonsCli, PrintsEveryLessonOneALineInUtf8) {
 
 TEST(LessonsCli, ReadsAnOlderPageServedInGbk) {
     LocalHttpServer server;
-    const std::string page = course_page(lesson_entry("第1课", "/lesson/1", "函数与极限"));
+    std::string page = course_page(lesson_entry("第1课", "/lesson/1", "函数与极限"));
+    page.replace(page.find("utf-8"), 5, "gbk");
     server.set_response("/course", http_response(200, utf8_to_gb18030(page)));
 
     const ChildResult run = run_cli({"lessons", server.url("/course")});
 
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_THAT(lines_of(run.out), ElementsAreArray({"第1课\t函数与极限\t" + kOrigin + "/lesson/1"}));
+}
+
+TEST(LessonsCli, NeverReinterpretsAPageThatDeclaresUtf8) {
+    LocalHttpServer server;
+    const std::string page = course_page(lesson_entry("第1课", "/lesson/1", "函数与极限"));
+    ASSERT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+    server.set_response("/course", http_response(200, utf8_to_gb18030(page)));
+
+    const ChildResult run = run_cli({"lessons", server.url("/course")});
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_THAT(run.out, IsEmpty());
+    EXPECT_THAT(run.err, HasSubstr("neither UTF-8 nor GBK"));
+}
+
+TEST(LessonsCli, ListsWhatArrivedOfAPageCutInsideACharacter) {
+    LocalHttpServer server;
+    const std::string page = course_page(lesson_entry("第1课", "/lesson/1", "函数与极限") +
+                                         lesson_entry("第2课", "/lesson/2", "导数的应用"));
+    Route route;
+    route.response = http_response(200, page);
+    route.delivery = Delivery::cut;
+    route.cut_after = route.response.find("第2课") + 1;  // one byte of three
+    server.set_route("/course", route);
+
+    const ChildResult run = run_cli({"lessons", server.url("/course")});
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_THAT(lines_of(run.out), ElementsAreArray({"第1课\t函数与极限\t" + kOrigin + "/lesson/1"}));
+    EXPECT_THAT(run.err, HasSubstr("arrived incomplete (connection broken"));
+    EXPECT_THAT(run.err, HasSubstr("lessons after the break are missing"));
+}
+
+TEST(LessonsCli, NeverWritesAPagesControlCharactersToTheTerminal) {
+    LocalHttpServer server;
+    // A title that rings the bell, retitles the window and, through U+009B
+    // (a one-byte CSI), clears the screen; the line break is a cell's own.
+    const std::string title = "\a\x1B]0;owned\x07\u009B2J\x7F函数\r\n与极限";
+    server.set_response("/course",
+                        http_response(200, course_page(lesson_entry("第1课", "/lesson/1", title))));
+
+    const ChildResult run = run_cli({"lessons", server.url("/course")});
+
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(lines_of(run.out),
+                ElementsAreArray({"第1课\t\uFFFD\uFFFD]0;owned\uFFFD\uFFFD2J\uFFFD函数 与极限\t" + kOrigin +
+                                  "/lesson/1"}));
 }
 
 struct FailureCase {

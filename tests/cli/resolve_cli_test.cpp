@@ -177,6 +177,53 @@ TEST(ResolveCli, PrintsAddressesAsThePageWroteThemOneALine) {
                 ElementsAre(chinese, resource_address("2.mp4'>下载</a> <p class="), address_of(1)));
 }
 
+TEST(ResolveCli, AUtf8CharacterBeforeTheClosingQuoteEndsTheAddress) {
+    LocalHttpServer server;
+    // Cut from the raw bytes, the last byte of 课 paired with the quote and
+    // the address ran on to the next quote.
+    server.set_response("/lesson/zh",
+                        http_response(200, "<a href=\"" + resource_address("第1课") +
+                                               "\">下载</a> <a class=\"nav\" href=\"/about\">关于</a>"));
+    // U+E832, a private-use code point the system's converter lacks.
+    server.set_response("/lesson/pua", lesson_page_response(resource_address("课程\uE832.mp4")));
+
+    const ChildResult run = run_cli({"resolve", server.url("/lesson/zh"), server.url("/lesson/pua")});
+
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(lines_of(run.out),
+                ElementsAre(resource_address("第1课"), resource_address("课程\uE832.mp4")));
+}
+
+TEST(ResolveCli, SendsASpaceInsideALinkAsPercent20) {
+    LocalHttpServer server;
+    server.set_response("/lesson/a%20b", lesson_page_response(address_of(1)));
+
+    const ChildResult run = run_cli({"resolve", server.url("/lesson/a b")});
+
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(lines_of(run.out), ElementsAre(address_of(1)));
+    EXPECT_THAT(requested_paths(server), ElementsAre("/lesson/a%20b"));
+}
+
+TEST(ResolveCli, NeverWritesAPagesControlCharactersToTheTerminal) {
+    LocalHttpServer server;
+    // An address that would retitle the terminal window and clear the screen.
+    server.set_response("/lesson/1",
+                        lesson_page_response(resource_address("\x1B]0;owned\x07\x1B[2J\u009B1.mp4")));
+    // A line that would set the colour to red, in the URL an error names.
+    const std::string coloured = server.url("/lesson/\x1B[31mred");
+
+    const ChildResult run = run_cli({"resolve"}, {server.url("/lesson/1") + "\n" + coloured + "\n"});
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_THAT(lines_of(run.out),
+                ElementsAre(resource_address("\uFFFD]0;owned\uFFFD\uFFFD[2J\uFFFD1.mp4"), ""));
+    EXPECT_THAT(run.err, HasSubstr("line 2: " + server.url("/lesson/\uFFFD[31mred") +
+                                   ": a control character in the URL, nothing fetched"));
+    EXPECT_EQ(run.err.find('\x1B'), std::string::npos);
+    EXPECT_THAT(requested_paths(server), ElementsAre("/lesson/1"));
+}
+
 TEST(ResolveCli, EmptyInputIsAFailure) {
     for (const char* input : {"", "   ", "\u3000 "}) {
         const ChildResult run = run_cli({"resolve"}, {input});

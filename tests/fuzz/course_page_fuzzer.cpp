@@ -20,7 +20,6 @@
 #include "fuzz_support.h"
 #include "listing/course_page.h"
 #include "listing/pattern.h"
-#include "text/charset.h"
 
 namespace tavrin::fuzz {
 namespace {
@@ -61,14 +60,13 @@ struct Reading {
     Rows rows;
 };
 
-void read_reference(Reading& reading, const ByteSet& page) {
-    load_course_page_through_gb18030(reading.state, page);
+void read_reference(Reading& reading, const ByteSet& page, const PageResponse& response = {}) {
+    load_course_page_through_gb18030(reading.state, page, response);
     reading.plain_matches = pattern_search_all(*reading.state.lesson_pattern, reading.state.course_page);
     reading.rows = rows_of(reading.state, reading.plain_matches);
 }
 
-// The reading the window uses: a page that reads the same through GB18030
-// searched as fetched, the search bounded by the pattern's literal pieces,
+// The reading the window uses: a UTF-8 page searched as fetched, the search bounded by the pattern's literal pieces,
 // the rows converted to GB18030 one by one.
 Rows rows_of_window_reading(const ByteSet& page) {
     CourseListingState state;
@@ -154,27 +152,20 @@ void check_match_shape(const Reading& reading) {
     }
 }
 
-// The GB18030 form that the conversion gives a whole page: the converted
-// bytes, the bytes of a GBK page as they came, or nothing.
-ByteSet gb18030_form(const ByteSet& page) {
-    ByteSet converted = convert_charset(page, "UTF-8", "GB18030");
-    if (converted.empty() && is_valid_in_charset(page, "GB18030")) {
-        return page;
-    }
-    return converted;
-}
-
 // A page whose reading leaves its bytes as they are (ASCII, or a page read as
 // GB18030), cut anywhere, lists the lessons whose match ends before the cut,
 // exactly as the whole page lists them: a longer page can only add lessons.
 //
-// With TAVRIN_FUZZ_UTF8=1 a UTF-8 page cut inside a character must list what
-// the same page cut at the start of that character lists.
+// A UTF-8 page cut inside a character lists what the same page cut at the
+// start of that character lists. Each part is read as a transfer that broke
+// off there.
 void check_cut(const Reading& whole, const ByteSet& page, std::size_t cut) {
     const ByteSet part = page.substr(0, cut);
+    const PageResponse broken{"", false};
     Reading reading;
-    read_reference(reading, part);
-    const bool both_kept_as_they_came = gb18030_form(page) == page && gb18030_form(part) == part;
+    read_reference(reading, part, broken);
+    const bool both_kept_as_they_came =
+        whole.state.course_page == up_to_zero(page) && reading.state.course_page == up_to_zero(part);
     if (both_kept_as_they_came) {
         Rows expected;
         const auto text_length = static_cast<std::int64_t>(reading.state.course_page.size());
@@ -189,7 +180,7 @@ void check_cut(const Reading& whole, const ByteSet& page, std::size_t cut) {
                                                   shown(expected));
         return;
     }
-    if (!check_utf8_pages() || !is_utf8(page) || is_utf8(part)) {
+    if (!is_utf8(page) || is_utf8(part)) {
         return;
     }
     std::size_t boundary = cut;
@@ -197,7 +188,7 @@ void check_cut(const Reading& whole, const ByteSet& page, std::size_t cut) {
         --boundary;
     }
     Reading at_boundary;
-    read_reference(at_boundary, page.substr(0, boundary));
+    read_reference(at_boundary, page.substr(0, boundary), broken);
     FUZZ_EXPECT(reading.rows == at_boundary.rows,
                 "UTF-8 page \"" + escaped(page) + "\" cut at " + std::to_string(cut) +
                     " inside a character lists" + shown(reading.rows) + "\n     instead of what the cut at " +
@@ -222,7 +213,7 @@ constexpr std::array<std::string_view, 16> kTokens = {
     "\"",
     "<",
     R"(<span class="kc_ls">12</span><a target="_blank" href="/lesson/900" class="f_l thumbnail">Intro<span>)",
-    "\xEE\xA0\xB2",  // a private-use character the converter refuses
+    "\xEE\xA0\xB2",  // a private-use character the system's converter lacks
 };
 
 ByteSet page_from(std::string_view input, bool tokenised) {

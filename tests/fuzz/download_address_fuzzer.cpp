@@ -1,9 +1,13 @@
-// Cutting the download address out of a lesson page: the address is the one
-// a plain walk over the page's units finds, it starts with the resource prefix
-// and stops before a quote, and it is already decided by the bytes up to that
-// quote, so a transfer that stopped after them gives the same address. The
-// watch that stops a lesson page's transfer early decides only where every
-// reading of the page gives the address of the whole page.
+// Finding the download address on a lesson page. The cut over a text is the
+// one a plain walk over its units finds. A UTF-8 page is read as characters:
+// its address is the UTF-8 one from the prefix to the next quote, in
+// GB18030. Any other page is cut from its bytes as they came. Every address
+// starts with the resource prefix and holds no quote that a character could
+// hide. A transfer that stopped anywhere after the closing quote (and, for a
+// UTF-8 page, broke off inside a character there) gives the same address.
+// The watch that stops a lesson page's transfer early decides only where
+// every reading of the page gives the address of the whole page, and the
+// bytes it keeps give that address.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -21,6 +25,7 @@
 #include "listing/site.h"
 #include "resolve/address_watch.h"
 #include "resolve/download_address.h"
+#include "text/charset.h"
 
 namespace tavrin::fuzz {
 namespace {
@@ -75,42 +80,53 @@ std::optional<Span> utf8_span(std::string_view text) {
     return Span{begin, quote};
 }
 
-// A UTF-8 page that is not plain ASCII: the pages on which the address walk
-// over raw bytes is known to go wrong.
-bool is_utf8_beyond_ascii(std::string_view text) {
-    return !is_ascii(text) && is_utf8(text);
+std::string expected_address(std::string_view page) {
+    const std::string_view text = up_to_zero(page);
+    if (is_utf8(page)) {
+        const std::optional<Span> span = utf8_span(text);
+        return span ? convert_charset(text.substr(span->begin, span->quote - span->begin), "UTF-8", "GB18030")
+                    : std::string();
+    }
+    const std::optional<Span> span = reference_span(text);
+    return span ? std::string(text.substr(span->begin, span->quote - span->begin)) : std::string();
+}
+
+void check_cut(std::string_view page) {
+    const std::string_view text = up_to_zero(page);
+    const Text address = cut_download_address(page, prefix());
+    const std::optional<Span> span = reference_span(text);
+    const std::string expected = span ? std::string(text.substr(span->begin, span->quote - span->begin)) : "";
+    FUZZ_EXPECT(address == expected, "text \"" + escaped(page) + "\" gave \"" + escaped(address) +
+                                         "\", the walk gives \"" + escaped(expected) + "\"");
 }
 
 void check_address(std::string_view page, std::size_t cut_choice) {
-    const std::string_view text = up_to_zero(page);
-    const Text address = cut_download_address(page, prefix());
+    const Text address = find_download_address(page, PageResponse{}, prefix());
     FUZZ_EXPECT(address.empty() || address.starts_with(prefix()),
                 "address \"" + escaped(address) + "\" does not start with the prefix");
-
-    const bool utf8_rules = check_utf8_pages() && is_utf8_beyond_ascii(text);
-    const std::optional<Span> span = utf8_rules ? utf8_span(text) : reference_span(text);
-    if (utf8_rules) {
-        // Read as characters, an address never holds a quote.
+    const std::string expected = expected_address(page);
+    FUZZ_EXPECT(address == expected, "page \"" + escaped(page) + "\" gave \"" + escaped(address) +
+                                         "\", expected \"" + escaped(expected) + "\"");
+    const std::string_view text = up_to_zero(page);
+    if (is_utf8(page) || is_gb18030_shaped(text)) {
         FUZZ_EXPECT(address.find('"') == Text::npos,
-                    "UTF-8 page \"" + escaped(page) + "\" gave the address \"" + escaped(address) + "\"");
-    } else {
-        const std::string expected =
-            span ? std::string(text.substr(span->begin, span->quote - span->begin)) : "";
-        FUZZ_EXPECT(address == expected, "page \"" + escaped(page) + "\" gave \"" + escaped(address) +
-                                             "\", the walk gives \"" + escaped(expected) + "\"");
-        if (is_gb18030_shaped(text)) {
-            FUZZ_EXPECT(address.find('"') == Text::npos,
-                        "GB18030 page \"" + escaped(page) + "\" gave \"" + escaped(address) + "\"");
-        }
+                    "page \"" + escaped(page) + "\" gave the address \"" + escaped(address) + "\"");
     }
+
+    // A transfer that stopped anywhere after the closing quote. On a page
+    // that is not UTF-8, bytes after the quote may be what makes it so: a
+    // part that reads as UTF-8 is then read as UTF-8, and is not compared.
+    const std::optional<Span> span = is_utf8(page) ? utf8_span(text) : reference_span(text);
     if (!span) {
         return;
     }
-
-    // A transfer that stopped anywhere after the closing quote.
     const std::size_t shortest = span->quote + 1;
     const std::size_t cut = shortest + cut_choice % (page.size() - shortest + 1);
-    const Text from_part = cut_download_address(page.substr(0, cut), prefix());
+    const std::string_view part = page.substr(0, cut);
+    if (!is_utf8(page) && is_utf8(without_cut_character(part))) {
+        return;
+    }
+    const Text from_part = find_download_address(part, PageResponse{"", false}, prefix());
     FUZZ_EXPECT(from_part == address, "the first " + std::to_string(cut) + " bytes of \"" + escaped(page) +
                                           "\" gave \"" + escaped(from_part) + "\", the whole page \"" +
                                           escaped(address) + "\"");
@@ -145,6 +161,11 @@ void check_watch(std::string_view page, std::size_t piece) {
         return;
     }
     FUZZ_EXPECT(*decided <= size, "the watch kept more than had arrived");
+    // The transfer the watch ended counts as whole.
+    const Text found = find_download_address(page.substr(0, *decided), PageResponse{}, prefix());
+    FUZZ_EXPECT(found == find_download_address(page, PageResponse{}, prefix()),
+                "the watch decided after " + std::to_string(*decided) + " bytes of \"" + escaped(page) +
+                    "\", which give \"" + escaped(found) + "\", not the whole page's address");
     const std::vector<std::string> whole = addresses_in_every_reading(page);
     const std::vector<std::string> kept = addresses_in_every_reading(page.substr(0, *decided));
     for (const std::vector<std::string>* addresses : {&whole, &kept}) {
@@ -196,6 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto choice = input.ConsumeIntegral<std::uint8_t>();
     const auto cut_choice = input.ConsumeIntegral<std::uint16_t>();
     const std::string page = page_from(input.ConsumeRemainingBytesAsString(), (choice & 1) != 0);
+    check_cut(page);
     check_address(page, cut_choice);
     check_watch(page, 1 + (choice >> 1) % 64);
     return 0;

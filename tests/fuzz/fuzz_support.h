@@ -53,18 +53,6 @@ inline std::string escaped(std::string_view bytes, std::size_t limit = 200) {
         }                                                                              \
     } while (false)
 
-// Two faults on UTF-8 pages are known and being mended: the address walk over
-// raw UTF-8 bytes, and UTF-8 that the converter refuses or that a cut leaves
-// incomplete. By default the properties that these faults break are checked on
-// GB18030 pages only; TAVRIN_FUZZ_UTF8=1 checks them on UTF-8 pages too.
-inline bool check_utf8_pages() {
-    static const bool enabled = [] {
-        const char* value = std::getenv("TAVRIN_FUZZ_UTF8");
-        return value != nullptr && std::string_view(value) == "1";
-    }();
-    return enabled;
-}
-
 // The code points of strictly valid UTF-8 (shortest forms, no surrogates,
 // nothing above U+10FFFF), or nothing when the bytes are not that.
 inline std::optional<std::vector<char32_t>> decode_utf8(std::string_view bytes) {
@@ -121,23 +109,32 @@ inline bool is_ascii(std::string_view bytes) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// The private-use code points that the system's GB18030 converter refuses.
-inline bool converter_refuses(char32_t point) {
-    static constexpr std::array<char32_t, 24> kRefused = {
-        0xE78D, 0xE78E, 0xE78F, 0xE790, 0xE791, 0xE792, 0xE793, 0xE794, 0xE795, 0xE796, 0xE816, 0xE817,
-        0xE818, 0xE81E, 0xE826, 0xE82B, 0xE82C, 0xE831, 0xE832, 0xE83B, 0xE843, 0xE854, 0xE855, 0xE864,
-    };
-    return std::find(kRefused.begin(), kRefused.end(), point) != kRefused.end();
-}
-
-// Valid UTF-8 that the converter is known to take today: none of the refused
-// code points, unless UTF-8 pages are checked in full.
-inline bool is_utf8_the_converter_takes(std::string_view bytes) {
-    const auto points = decode_utf8(bytes);
-    if (!points) {
-        return false;
+// The bytes without a character cut off at their end: what a transfer that
+// broke off inside a character gives to be read. Bytes whose fault is
+// anything else come back unchanged.
+inline std::string_view without_cut_character(std::string_view bytes) {
+    for (std::size_t drop = 1; drop <= 3 && drop <= bytes.size(); ++drop) {
+        const std::string_view kept = bytes.substr(0, bytes.size() - drop);
+        const auto lead = static_cast<unsigned char>(bytes[kept.size()]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        if (length <= drop || lead > 0xF4 || !is_utf8(kept)) {
+            continue;
+        }
+        // The dropped bytes begin some valid character: complete them with
+        // the smallest continuation that is allowed after them.
+        std::string completed(bytes.substr(kept.size()));
+        while (completed.size() < length) {
+            const auto first = static_cast<unsigned char>(completed[0]);
+            const bool second = completed.size() == 1;
+            completed += static_cast<char>(second && first == 0xE0   ? 0xA0
+                                           : second && first == 0xF0 ? 0x90
+                                                                     : 0x80);
+        }
+        if (is_utf8(completed)) {
+            return kept;
+        }
     }
-    return check_utf8_pages() || std::none_of(points->begin(), points->end(), converter_refuses);
+    return bytes;
 }
 
 // Whether the bytes have the shape of GB18030: ASCII, two-byte characters

@@ -232,6 +232,24 @@ private slots:
                  QString::fromStdString(kPrefix) + QStringLiteral("第一课.mp4\r\n\r\n"));
     }
 
+    void aUtf8CharacterBeforeTheClosingQuoteEndsTheAddress() {
+        Served served;
+        // Cut from the raw bytes, the last byte of 课 made a unit with the
+        // quote and the address ran on to the next quote.
+        served.server.set_response(
+            "/lesson/zh",
+            http_response(
+                200, "<a href=\"" + kPrefix + "第1课\">下载</a> <a class=\"nav\" href=\"/about\">关于</a>"));
+        // U+E832: a private-use code point the system's converter lacks.
+        served.server.set_response("/lesson/pua", http_response(200, "\"" + kPrefix + "课程\uE832.mp4\""));
+        HandlerForm form;
+        form.setQueue(served.server.url("/lesson/zh") + "\r\n" + served.server.url("/lesson/pua") + "\r\n");
+        resolve_queued_lessons(form.context, served.site);
+        QCOMPARE(form.resultEdit->toPlainText(),
+                 QString::fromStdString(kPrefix) + QStringLiteral("第1课\n\n") +
+                     QString::fromStdString(kPrefix) + QStringLiteral("课程\uE832.mp4\n\n"));
+    }
+
     void slowRunShowsProgressAndCancelKeepsWhatWasAppended() {
         Served served;
         HandlerForm form;

@@ -151,21 +151,25 @@ TEST(LoadCoursePage, HoldsThePageThroughGb18030OnlyConverted) {
     EXPECT_EQ(state.lesson_matches[0].groups[0].offset, 9);
 }
 
-// Pages that the as-is road leaves to the conversion: the block of code points
-// that the converter refuses, and bytes that are not UTF-8.
-TEST(LoadCoursePage, PagesOutsideTheAsIsRoadAreReadThroughGb18030) {
-    const std::vector<std::string> pages{
-        entry("1", "/lesson/1", "\xEE\x9E\x80"),    // U+E780
-        "\xD6\xD0" + entry("1", "/lesson/1", "T"),  // GBK
-        entry("1", "/lesson/1", "T") + "\xE4",      // cut short
+// Pages that are not UTF-8 are held as the conversion road holds them. A
+// UTF-8 page with code points the system's converter lacks is held as fetched
+// and still lists what the conversion lists.
+TEST(LoadCoursePage, OnlyUtf8PagesAreHeldAsFetched) {
+    const struct {
+        std::string page;
+        PageEncoding held;
+    } cases[] = {
+        {entry("1", "/lesson/1", "\xEE\x9E\x80\xEE\xA0\xB2"), PageEncoding::utf8},  // U+E780 U+E832
+        {"\xD6\xD0" + entry("1", "/lesson/1", "T"), PageEncoding::gb18030},          // GBK
+        {entry("1", "/lesson/1", "T") + "\xE4", PageEncoding::gb18030},               // cut short
     };
-    for (const std::string& page : pages) {
+    for (const auto& c : cases) {
         CourseListingState fast;
         CourseListingState reference;
-        const CoursePageRead read = load_course_page(fast, page);
-        EXPECT_EQ(read.outcome, load_course_page_through_gb18030(reference, page).outcome);
-        EXPECT_EQ(fast.course_page_encoding, PageEncoding::gb18030);
-        EXPECT_EQ(fast.course_page, reference.course_page);
+        const CoursePageRead read = load_course_page(fast, c.page);
+        EXPECT_EQ(read.outcome, load_course_page_through_gb18030(reference, c.page).outcome);
+        EXPECT_EQ(fast.course_page_encoding, c.held);
+        EXPECT_EQ(fast.course_page, c.held == PageEncoding::utf8 ? c.page : reference.course_page);
         EXPECT_EQ(rows_of(fast), rows_of(reference));
     }
 }
@@ -197,6 +201,76 @@ TEST(LoadCoursePage, PageNeitherUtf8NorGb18030IsNotKept) {
         EXPECT_TRUE(state.lesson_matches.empty());
     }
 }
+
+// The same bytes read by the character-set decision: whether the transfer
+// broke off and what the page declares change what is listed.
+struct ReadCase {
+    const char* name;
+    std::string page;
+    PageResponse response;
+    CoursePageOutcome outcome;
+    std::vector<Row> rows;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CoursePageCharset : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(CoursePageCharset, ListsWhatTheDecisionReads) {
+    const ReadCase& c = GetParam();
+    CourseListingState state;
+    const CoursePageRead read = load_course_page(state, c.page, c.response);
+    EXPECT_EQ(read.outcome, c.outcome);
+    EXPECT_EQ(rows_of(state), c.rows);
+    // The road that converts a UTF-8 page before the search reads the same.
+    CourseListingState converted;
+    EXPECT_EQ(load_course_page_through_gb18030(converted, c.page, c.response).outcome, c.outcome);
+    EXPECT_EQ(rows_of(converted), c.rows);
+}
+
+// A UTF-8 page cut inside its last character whose bytes also read as GBK:
+// 中文 is E4 B8 AD E6 96 87, and the cut end E4 B8 AD E6 pairs up as GBK.
+const std::string kCutUtf8Page = entry("1", "/lesson/1", "\xE4\xB8\xAD\xE6\x96\x87") + "<p>\xE4\xB8\xAD\xE6";
+const std::string kGbkPage = entry("1", "/lesson/1", "\xD6\xD0\xCE\xC4");
+const std::vector<Row> kChineseRow{{"1", "\xD6\xD0\xCE\xC4", "http://lessons.test/lesson/1"}};
+const std::vector<Row> kUtf8ReadAsGbkRow{{"1", "\xE4\xB8\xAD\xE6\x96\x87", "http://lessons.test/lesson/1"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, CoursePageCharset,
+    ::testing::Values(
+        ReadCase{"utf8_cut_by_a_broken_transfer", kCutUtf8Page, PageResponse{"", false},
+                 CoursePageOutcome::lessons_found, kChineseRow},
+        ReadCase{"utf8_ending_inside_a_character",
+                 kCutUtf8Page,
+                 PageResponse{},
+                 CoursePageOutcome::not_convertible,
+                 {}},
+        ReadCase{"declared_gbk_ending_like_cut_utf8", kCutUtf8Page, PageResponse{"text/html; charset=gbk"},
+                 CoursePageOutcome::lessons_found, kUtf8ReadAsGbkRow},
+        ReadCase{"undeclared_gbk", kGbkPage, PageResponse{}, CoursePageOutcome::lessons_found, kChineseRow},
+        ReadCase{"gbk_declared_in_meta", "<meta charset=\"gb2312\">" + kGbkPage, PageResponse{},
+                 CoursePageOutcome::lessons_found, kChineseRow},
+        ReadCase{"gbk_declared_utf8",
+                 kGbkPage,
+                 PageResponse{"text/html; charset=utf-8"},
+                 CoursePageOutcome::not_convertible,
+                 {}},
+        ReadCase{"gbk_cut_by_a_broken_transfer", kGbkPage + "\xD6", PageResponse{"", false},
+                 CoursePageOutcome::lessons_found, kChineseRow},
+        // U+E832, which the system's converter refuses, in GB18030's own form.
+        ReadCase{"private_use_code_point",
+                 entry("1", "/lesson/1", "\xEE\xA0\xB2"),
+                 PageResponse{},
+                 CoursePageOutcome::lessons_found,
+                 {{"1", "\x82\x35\x91\x31", "http://lessons.test/lesson/1"}}},
+        ReadCase{"only_a_cut_character_arrived",
+                 "\xE4\xB8",
+                 PageResponse{"", false},
+                 CoursePageOutcome::no_lessons,
+                 {}}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(LoadCoursePage, EmptyFetchClearsThePage) {
     CourseListingState state;

@@ -110,7 +110,9 @@ TEST(FetchBatch, ResultsAreTheSameAsFetchPagesForEveryKindOfAnswer) {
     cut.delivery = Delivery::cut;
     cut.cut_after = head.size() + 40;
     server.set_route("/cut", cut);
-    server.set_response("/err", http_response(500, "oops"));
+    test::ResponseShape typed;
+    typed.headers = {{"Content-Type", "text/html; charset=gb2312"}};
+    server.set_response("/err", http_response(500, "oops", typed));
     server.set_response("/big", http_response(200, std::string(5000, 'x')));
     server.set_response("/redirect", test::redirect_response(302, "/err"));
     Route silent;
@@ -130,6 +132,7 @@ TEST(FetchBatch, ResultsAreTheSameAsFetchPagesForEveryKindOfAnswer) {
         const FetchResult alone = fetch_page(urls[i], options.fetch);
         EXPECT_EQ(recorder.results[i].failure, alone.failure) << urls[i];
         EXPECT_EQ(recorder.results[i].body, alone.body) << urls[i];
+        EXPECT_EQ(recorder.results[i].content_type, alone.content_type) << urls[i];
     }
     EXPECT_EQ(recorder.results[0].body, std::string(40, 'b'));
     EXPECT_EQ(recorder.results[0].failure, FetchFailure::broken_read);
@@ -137,6 +140,7 @@ TEST(FetchBatch, ResultsAreTheSameAsFetchPagesForEveryKindOfAnswer) {
     EXPECT_EQ(recorder.results[2].failure, FetchFailure::body_too_large);
     EXPECT_EQ(recorder.results[2].body, std::string(1000, 'x'));
     EXPECT_EQ(recorder.results[3].body, "oops");
+    EXPECT_EQ(recorder.results[3].content_type, "text/html; charset=gb2312");
     EXPECT_EQ(recorder.results[4].failure, FetchFailure::no_answer);
 }
 

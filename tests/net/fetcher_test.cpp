@@ -114,7 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"DotsAboveTheRoot", "/../../x", "/x"},
                       TargetCase{"EmptyPathIsTheRoot", "", "/"},
                       TargetCase{"TrailingSpacesRemoved", "/t  \t ", "/t"},
-                      TargetCase{"TrailingLineBreakRemoved", "/t\r\n", "/t"}),
+                      TargetCase{"TrailingLineBreakRemoved", "/t\r\n", "/t"},
+                      TargetCase{"InnerSpacesSentAsPercent20", "/lesson/a b  c?q=x y#f g",
+                                 "/lesson/a%20b%20%20c?q=x%20y"},
+                      TargetCase{"InnerSpaceBeforeTrailingOnes", "/a b \t ", "/a%20b"}),
     [](const auto& case_info) { return case_info.param.name; });
 
 TEST(FetcherRequest, SendsUserNameAndPasswordOfTheUrl) {
@@ -230,6 +233,26 @@ TEST(FetcherAnswer, FetchUrlGivesTheBodyAlone) {
     server.set_route("/cut", partly(kCutResponse, Delivery::cut, kCutHead.size() + 10));
     EXPECT_EQ(fetch_url(server.url("/p")), "<p>no</p>");
     EXPECT_EQ(fetch_url(server.url("/cut")), std::string(10, 'c'));
+}
+
+TEST(FetcherAnswer, GivesTheContentTypeOfTheResponseTheBodyCameWith) {
+    LocalHttpServer server;
+    ResponseShape gbk;
+    gbk.headers = {{"Content-Type", "text/html; charset=GBK"}};
+    server.set_response("/typed", http_response(200, "<p>", gbk));
+    server.set_response("/untyped", http_response(200, "<p>"));
+    ResponseShape plain;
+    plain.headers = {{"Location", "/typed"}, {"Content-Type", "text/plain"}};
+    server.set_response("/moved", http_response(302, "moved", plain));
+    const std::string cut_response = http_response(200, std::string(100, 'c'), gbk);
+    server.set_route("/cut", partly(cut_response, Delivery::cut, cut_response.size() - 50));
+
+    EXPECT_EQ(fetch_page(server.url("/typed")).content_type, "text/html; charset=GBK");
+    EXPECT_EQ(fetch_page(server.url("/untyped")).content_type, "");
+    EXPECT_EQ(fetch_page(server.url("/moved")).content_type, "text/html; charset=GBK");
+    const FetchResult cut = fetch_page(server.url("/cut"));
+    EXPECT_EQ(cut.failure, FetchFailure::broken_read);
+    EXPECT_EQ(cut.content_type, "text/html; charset=GBK");
 }
 
 TEST(FetcherAnswer, ResetInTheMiddleKeepsWhatArrived) {
@@ -391,7 +414,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"AddressWithoutScheme", "127.0.0.1:{port}/p", FetchFailure::malformed_url},
         RefusedCase{"LocalhostWithoutScheme", "localhost:{port}/p", FetchFailure::malformed_url},
         RefusedCase{"LeadingSpace", " http://127.0.0.1:{port}/p", FetchFailure::malformed_url},
-        RefusedCase{"SpaceInside", "http://127.0.0.1:{port}/a b", FetchFailure::malformed_url},
+        RefusedCase{"SpaceInTheHost", "http://127.0.0.1 :{port}/a", FetchFailure::malformed_url},
+        RefusedCase{"TabInside", "http://127.0.0.1:{port}/a\tb", FetchFailure::control_character},
+        RefusedCase{"LineBreakInside", "http://127.0.0.1:{port}/a\r\nX-Injected: 1",
+                    FetchFailure::control_character},
+        RefusedCase{"Escape", "http://127.0.0.1:{port}/\x1B[2J", FetchFailure::control_character},
+        RefusedCase{"Delete", "http://127.0.0.1:{port}/a\x7F", FetchFailure::control_character},
+        RefusedCase{"ZeroByte", std::string("http://127.0.0.1:{port}/a\0b", 27),
+                    FetchFailure::control_character},
+        RefusedCase{"LeadingTab", "\thttp://127.0.0.1:{port}/p", FetchFailure::control_character},
         RefusedCase{"BadPort", "http://127.0.0.1:99999/p", FetchFailure::malformed_url},
         RefusedCase{"NoHost", "http://", FetchFailure::malformed_url},
         RefusedCase{"Ftp", "ftp://127.0.0.1:{port}/p", FetchFailure::unsupported_scheme},
@@ -417,17 +448,19 @@ TEST_P(FetcherPrepare, MakesTheUrlThatGoesOut) {
     EXPECT_EQ(why, FetchFailure::none);
 }
 
-INSTANTIATE_TEST_SUITE_P(Urls, FetcherPrepare,
-                         ::testing::Values(PrepareCase{"Plain", "http://www.tavrin.com/lesson/897",
-                                                       "http://www.tavrin.com/lesson/897"},
-                                           PrepareCase{"Fragment", "http://h/p?q=1#f", "http://h/p?q=1"},
-                                           PrepareCase{"Dots", "https://h/a/./b/../c", "https://h/a/c"},
-                                           PrepareCase{"Trailing", "http://h/p \t\r\n", "http://h/p"},
-                                           PrepareCase{"UpperCaseScheme", "HTTP://h/p", "http://h/p"},
-                                           PrepareCase{"Credentials", "http://u:p@h:8080/x",
-                                                       "http://u:p@h:8080/x"},
-                                           PrepareCase{"EmptyPath", "https://h", "https://h/"}),
-                         [](const auto& case_info) { return case_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Urls, FetcherPrepare,
+    ::testing::Values(PrepareCase{"Plain", "http://www.tavrin.com/lesson/897",
+                                  "http://www.tavrin.com/lesson/897"},
+                      PrepareCase{"Fragment", "http://h/p?q=1#f", "http://h/p?q=1"},
+                      PrepareCase{"Dots", "https://h/a/./b/../c", "https://h/a/c"},
+                      PrepareCase{"Trailing", "http://h/p \t\r\n", "http://h/p"},
+                      PrepareCase{"UpperCaseScheme", "HTTP://h/p", "http://h/p"},
+                      PrepareCase{"Credentials", "http://u:p@h:8080/x", "http://u:p@h:8080/x"},
+                      PrepareCase{"EmptyPath", "https://h", "https://h/"},
+                      PrepareCase{"InnerSpace", "http://h/a b.mp4 ", "http://h/a%20b.mp4"},
+                      PrepareCase{"EncodedSpaceKept", "http://h/a%20b", "http://h/a%20b"}),
+    [](const auto& case_info) { return case_info.param.name; });
 
 // ---------------------------------------------------------------------------
 // No answer at all

@@ -687,4 +687,12 @@ void bypass_proxy_for_loopback() {
     });
 }
 
+namespace {
+// setenv() may move the environment while another thread reads it, and QtTest's
+// watchdog thread reads it during every test function. Any program that links
+// the server sets the variables here, before main() starts a thread; the later
+// calls then change nothing.
+[[maybe_unused]] const bool proxy_bypassed_before_main = (bypass_proxy_for_loopback(), true);
+}  // namespace
+
 }  // namespace tavrin::test

@@ -12,7 +12,7 @@
 //   fetch_page(server.url("/page"));               // "http://127.0.0.1:PORT/page"
 //   server.requests().at(0).header("User-Agent");
 //
-// Constructing a server also calls `bypass_proxy_for_loopback()`.
+// A program that links the server bypasses proxies for loopback before main().
 
 #include <chrono>
 #include <condition_variable>
@@ -210,8 +210,8 @@ private:
 };
 
 // Sets no_proxy and NO_PROXY to "127.0.0.1,localhost,::1", so that a proxy
-// named in the environment never catches a loopback test. Once per process;
-// call it before other threads read the environment.
+// named in the environment never catches a loopback test. Once per process,
+// and already done before main() in every program that links this file.
 void bypass_proxy_for_loopback();
 
 }  // namespace tavrin::test

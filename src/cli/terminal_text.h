@@ -1,0 +1,22 @@
+#pragma once
+// What the command line writes from a page, made harmless for a terminal.
+//
+// A page's text reaches the terminal in titles, links, addresses and in the
+// URLs that error messages name. Control characters in it (below 0x20, 0x7F,
+// and U+0080 to U+009F) could set colours, move the cursor, clear the screen
+// or retitle the window; each becomes U+FFFD, as does a byte that is not
+// UTF-8. The window shows texts in widgets, which interpret none of them.
+
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+// Every control character becomes U+FFFD.
+std::string terminal_safe(std::string_view utf8);
+
+// The same for output that the command line lays out itself: the tabs and
+// line feeds it placed stay (those of a cell were made spaces before).
+std::string terminal_safe_keeping_layout(std::string_view utf8);
+
+}  // namespace tavrin

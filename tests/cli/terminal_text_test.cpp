@@ -1,0 +1,76 @@
+// Page text made harmless for a terminal.
+
+#include "cli/terminal_text.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "cli/shown_text.h"
+#include "text/display_encoding.h"
+
+namespace tavrin {
+namespace {
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+struct SafeCase {
+    const char* name;
+    std::string utf8;
+    std::string safe;            // terminal_safe
+    std::string keeping_layout;  // terminal_safe_keeping_layout
+};
+
+void PrintTo(const SafeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TerminalSafe : public ::testing::TestWithParam<SafeCase> {};
+
+TEST_P(TerminalSafe, ReplacesEveryControlCharacter) {
+    const SafeCase& c = GetParam();
+    EXPECT_EQ(terminal_safe(c.utf8), c.safe);
+    EXPECT_EQ(terminal_safe_keeping_layout(c.utf8), c.keeping_layout);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminalSafe,
+    ::testing::Values(SafeCase{"plain", "第1课 Intro", "第1课 Intro", "第1课 Intro"},
+                      SafeCase{"escape_sequence", "a\x1B[2Jb", "a" + kFffd + "[2Jb", "a" + kFffd + "[2Jb"},
+                      SafeCase{"bell_and_window_title", "\x1B]0;owned\x07", kFffd + "]0;owned" + kFffd,
+                               kFffd + "]0;owned" + kFffd},
+                      SafeCase{"zero_and_delete", std::string("a\0b\x7F", 4), "a" + kFffd + "b" + kFffd,
+                               "a" + kFffd + "b" + kFffd},
+                      SafeCase{"carriage_return", "50%\r100%", "50%" + kFffd + "100%",
+                               "50%" + kFffd + "100%"},
+                      SafeCase{"tab_and_line_feed", "a\tb\n", "a" + kFffd + "b" + kFffd, "a\tb\n"},
+                      // U+0080, U+009B (a one-byte CSI) and U+009F; U+00A0 and U+00A2 stay.
+                      SafeCase{"c1_controls",
+                               "\xC2\x80\xC2\x9B"
+                               "2J\xC2\x9F\xC2\xA0\xC2\xA2",
+                               kFffd + kFffd + "2J" + kFffd + "\xC2\xA0\xC2\xA2",
+                               kFffd + kFffd + "2J" + kFffd + "\xC2\xA0\xC2\xA2"},
+                      SafeCase{"bytes_that_are_not_utf8",
+                               "a\x9B"
+                               "2J\xFF",
+                               "a" + kFffd + "2J" + kFffd, "a" + kFffd + "2J" + kFffd},
+                      SafeCase{"empty", "", "", ""}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// The two roads out of the command line: laid-out text keeps the tabs and
+// line feeds of its layout, a JSON record escapes what it must not hold.
+TEST(ShownText, KeepsTheLayoutAndReplacesThePagesControlCharacters) {
+    const Text line = utf8_to_gb18030("第1课\t\x1B[2J\u009B标题\n");
+    EXPECT_EQ(shown_text(line), "第1课\t" + kFffd + "[2J" + kFffd + "标题\n");
+}
+
+TEST(JsonLine, EscapesEveryControlCharacter) {
+    const nlohmann::ordered_json record = {
+        {"title", json_text(utf8_to_gb18030("a\x1B\x07\x7F\u009B\u0080b\u00A0"))}};
+    EXPECT_EQ(json_line(record), "{\"title\":\"a\\u001b\\u0007\\u007f\\u009b\\u0080b\u00A0\"}");
+    EXPECT_EQ(nlohmann::json::parse(json_line(record))["title"], "a\x1B\x07\x7F\u009B\u0080b\u00A0");
+}
+
+}  // namespace
+}  // namespace tavrin

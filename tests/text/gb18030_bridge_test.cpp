@@ -1,0 +1,175 @@
+#include "text/gb18030_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/charset.h"
+#include "text/charset_check.h"
+#include "text/display_encoding.h"
+
+namespace tavrin {
+namespace {
+
+std::string utf8_of(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+struct FormCase {
+    char32_t code_point;
+    std::string gb18030;
+};
+
+void PrintTo(const FormCase& c, std::ostream* os) {
+    *os << std::hex << "U+" << static_cast<unsigned long>(c.code_point);
+}
+
+class OwnForms : public ::testing::TestWithParam<FormCase> {};
+
+// Every path between UTF-8 and GB18030 gives the form and reads it back: the
+// page conversion, the check of a GBK page, and the display conversion.
+TEST_P(OwnForms, ConvertAndReadBackAsTheSameCodePoint) {
+    const FormCase& c = GetParam();
+    const std::string utf8 = "<" + utf8_of(c.code_point) + ">";
+    const std::string gb = "<" + c.gb18030 + ">";
+    EXPECT_EQ(convert_charset(utf8, "UTF-8", "GB18030"), gb);
+    EXPECT_EQ(convert_charset(gb, "GB18030", "UTF-8"), utf8);
+    EXPECT_TRUE(check_gb18030(gb).valid(gb));
+    EXPECT_EQ(utf8_to_gb18030(utf8), gb);
+    EXPECT_EQ(gb18030_to_utf8(gb), utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RefusedBySystemConverter, OwnForms,
+    ::testing::Values(FormCase{0xE78D, "\x84\x31\x82\x36"}, FormCase{0xE78E, "\x84\x31\x82\x38"},
+                      FormCase{0xE78F, "\x84\x31\x82\x37"}, FormCase{0xE790, "\x84\x31\x82\x39"},
+                      FormCase{0xE791, "\x84\x31\x83\x30"}, FormCase{0xE792, "\x84\x31\x83\x31"},
+                      FormCase{0xE793, "\x84\x31\x83\x32"}, FormCase{0xE794, "\x84\x31\x83\x33"},
+                      FormCase{0xE795, "\x84\x31\x83\x34"}, FormCase{0xE796, "\x84\x31\x83\x35"},
+                      FormCase{0xE81E, "\x82\x35\x90\x37"}, FormCase{0xE826, "\x82\x35\x90\x38"},
+                      FormCase{0xE82B, "\x82\x35\x90\x39"}, FormCase{0xE82C, "\x82\x35\x91\x30"},
+                      FormCase{0xE832, "\x82\x35\x91\x31"}, FormCase{0xE843, "\x82\x35\x91\x32"},
+                      FormCase{0xE854, "\x82\x35\x91\x33"}, FormCase{0xE864, "\x82\x35\x91\x34"},
+                      FormCase{0xE816, "\xFE\x51"}, FormCase{0xE817, "\xFE\x52"},
+                      FormCase{0xE818, "\xFE\x53"}, FormCase{0xE831, "\xFE\x6C"},
+                      FormCase{0xE83B, "\xFE\x76"}, FormCase{0xE855, "\xFE\x91"}));
+
+// The six characters whose GB18030 codes the system's converter gives to six
+// of the private-use code points above.
+INSTANTIATE_TEST_SUITE_P(
+    MovedToTheirOwnForms, OwnForms,
+    ::testing::Values(FormCase{0x20087, "\x95\x32\x90\x31"}, FormCase{0x20089, "\x95\x32\x90\x33"},
+                      FormCase{0x200CC, "\x95\x32\x97\x30"}, FormCase{0x215D7, "\x95\x36\xB9\x37"},
+                      FormCase{0x2298F, "\x96\x30\xBA\x35"}, FormCase{0x241FE, "\x96\x35\xB6\x30"},
+                      // Neighbours that the system's converter handles alone.
+                      FormCase{0xE78C, "\xA6\xC0"}, FormCase{0xE815, "\x83\x36\xC9\x34"},
+                      FormCase{0xFE10, "\xA6\xD9"}, FormCase{0x9FB4, "\xFE\x59"}));
+
+TEST(Gb18030Bridge, EveryScalarValueMakesTheRoundTrip) {
+    std::string all;
+    for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+        if (c < 0xD800 || c > 0xDFFF)
+            all += utf8_of(c);
+    }
+    const ByteSet gb = convert_charset(all, "UTF-8", "GB18030");
+    ASSERT_FALSE(gb.empty());
+    EXPECT_TRUE(convert_charset(gb, "GB18030", "UTF-8") == all);
+    EXPECT_TRUE(gb18030_to_utf8(gb) == all);
+    EXPECT_TRUE(utf8_to_gb18030(all) == gb);
+    EXPECT_TRUE(Utf8ToGb18030().convert(all) == gb);
+}
+
+TEST(Utf8ToGb18030, ConvertsManyTextsWithOneConverter) {
+    Utf8ToGb18030 to_gb18030;
+    EXPECT_EQ(to_gb18030.convert(""), "");
+    EXPECT_EQ(to_gb18030.convert("<a href=\"/lesson/1\">Intro</a>"), "<a href=\"/lesson/1\">Intro</a>");
+    EXPECT_EQ(to_gb18030.convert("\xE7\xAC\xAC"
+                                 "12\xE8\xAF\xBE"),
+              "\xB5\xDA"
+              "12\xBF\xCE");
+    // Two-byte UTF-8 that takes four bytes in GB18030: twice its length.
+    EXPECT_EQ(to_gb18030.convert("\xC2\xA9\xC2\xA9"), "\x81\x30\x84\x38\x81\x30\x84\x38");
+    // A code point the system's converter refuses, by its own form.
+    EXPECT_EQ(to_gb18030.convert(utf8_of(0xE832) + "a"), "\x82\x35\x91\x31"
+                                                            "a");
+    std::string out = "kept ";
+    to_gb18030.append("\xE4\xB8\xAD", out);
+    EXPECT_EQ(out, "kept \xD6\xD0");
+}
+
+TEST(Utf8ToGb18030, BytesThatAreNotUtf8BecomeTheReplacementCharacter) {
+    Utf8ToGb18030 to_gb18030;
+    EXPECT_EQ(to_gb18030.convert("a\xFF"
+                                 "b\xE4\xB8\xAD"),
+              "a\x84\x31\xA4\x37"
+              "b\xD6\xD0");
+    // A character cut off at the end, then a whole text: nothing of the first
+    // is left in the converter.
+    EXPECT_EQ(to_gb18030.convert("\xE4\xB8"), "\x84\x31\xA4\x37\x84\x31\xA4\x37");
+    EXPECT_EQ(to_gb18030.convert("\xE4\xB8\xAD"), "\xD6\xD0");
+}
+
+TEST(Gb18030Bridge, InvalidUtf8StillFails) {
+    const std::string pua = utf8_of(0xE832);
+    for (const std::string& input : {pua + "\xFF", "\xFF" + pua, pua.substr(0, 2), pua + pua.substr(0, 2),
+                                     std::string("\xEE\x9E") + "x", std::string("\xF0\xA0\x82") + "x"}) {
+        EXPECT_EQ(convert_charset(input, "UTF-8", "GB18030"), "") << ::testing::PrintToString(input);
+    }
+}
+
+// A form's bytes count only where a character begins.
+TEST(Gb18030Bridge, FormBytesInsideAnotherCharacterAreNotAForm) {
+    const struct {
+        const char* name;
+        std::string gb18030;
+        std::string utf8;
+    } cases[] = {
+        // B0 FE is one character (U+5265); the 51 after it is "Q".
+        {"trail_byte_fe", "\xB0\xFE\x51", "\xE5\x89\xA5Q"},
+        {"two_forms_in_a_row", "\xFE\x51\xFE\x91", utf8_of(0xE816) + utf8_of(0xE855)},
+        {"form_after_a_four_byte_character", "\x81\x30\x84\x34\xFE\x51", "\xC2\xA2" + utf8_of(0xE816)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(gb18030_to_utf8(c.gb18030), c.utf8) << c.name;
+        EXPECT_EQ(convert_charset(c.gb18030, "GB18030", "UTF-8"), c.utf8) << c.name;
+    }
+}
+
+TEST(Gb18030Bridge, DisplayReplacesBadBytesAroundForms) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    // 81 30 cannot begin a character before FE: a bad byte, then "0", then a form.
+    EXPECT_EQ(gb18030_to_utf8("\x81\x30\xFE\x51"), fffd + "0" + utf8_of(0xE816));
+    EXPECT_EQ(gb18030_to_utf8("\xFF\x84\x31\x82\x36"), fffd + utf8_of(0xE78D));
+    EXPECT_EQ(gb18030_to_utf8("\x84\x31\x82"), fffd + "1" + fffd);  // a form cut off
+    EXPECT_EQ(utf8_to_gb18030("\xE4" + utf8_of(0x20087)), "\x84\x31\xA4\x37\x95\x32\x90\x31");
+}
+
+TEST(Gb18030Bridge, CheckingTellsACutEndFromAFault) {
+    const BridgeResult cut = append_gb18030_as_utf8("ab\x84\x31\x82", nullptr, InvalidInput::fail);
+    EXPECT_FALSE(cut.ok);
+    EXPECT_EQ(cut.stopped_at, 2u);
+    EXPECT_TRUE(cut.cut_at_end);
+    const BridgeResult fault = append_gb18030_as_utf8("ab\xFF\x84\x31\x82\x36", nullptr, InvalidInput::fail);
+    EXPECT_FALSE(fault.ok);
+    EXPECT_EQ(fault.stopped_at, 2u);
+    EXPECT_FALSE(fault.cut_at_end);
+}
+
+}  // namespace
+}  // namespace tavrin
