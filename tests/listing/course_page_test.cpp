@@ -393,10 +393,10 @@ TEST(GuardedSearch, FindsWhatTheUnguardedSearchFindsOnRandomPages) {
     }
 }
 
-// The as-is road against the reading through GB18030 that it stands in for:
+// The reading as fetched against the reading through GB18030 it stands in for:
 // the same outcome, the same GB18030 rows for the window, and held rows that
 // are the UTF-8 form of the reference's rows.
-void expect_as_is_road_changes_nothing(const std::string& page) {
+void expect_reading_as_fetched_changes_nothing(const std::string& page) {
     CourseListingState fast;
     CourseListingState reference;
     const CoursePageRead fast_read = load_course_page(fast, page);
@@ -470,7 +470,7 @@ TEST(AsIsRoad, GivesTheConvertedRowsOnGeneratedPages) {
         for (int n = length(random); n > 0; --n) {
             page += parts[pick(random)];
         }
-        expect_as_is_road_changes_nothing(page);
+        expect_reading_as_fetched_changes_nothing(page);
         if (HasFatalFailure()) {
             return;
         }
@@ -495,8 +495,8 @@ TEST(AsIsRoad, GivesTheConvertedRowsOnRandomBytes) {
             noise += static_cast<char>(byte(random));
         }
         // Noise alone, and noise inside a lesson entry.
-        expect_as_is_road_changes_nothing(noise);
-        expect_as_is_road_changes_nothing(entry(noise, "/lesson/" + noise, noise) + lesson);
+        expect_reading_as_fetched_changes_nothing(noise);
+        expect_reading_as_fetched_changes_nothing(entry(noise, "/lesson/" + noise, noise) + lesson);
         if (HasFatalFailure()) {
             return;
         }
