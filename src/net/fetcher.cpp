@@ -1,8 +1,11 @@
 #include "net/fetcher.h"
 
 #include <curl/curl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -335,6 +338,33 @@ bool PageTransfer::store(std::string_view piece) {
     return true;
 }
 
+namespace {
+
+// A large body is written once, page after page, and every fresh page of
+// memory costs a fault: 25 MB take about 6,000 faults in pages of 4 KiB, and
+// those faults were the greater part of reading a large course page. Huge
+// pages, where the system grants them, take a few dozen. The advice only
+// changes how the memory is mapped, never what it holds; it is given for the
+// whole pages inside the buffer, and ignored where the system has none.
+void advise_huge_pages(char* data, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::size_t kHugePage = std::size_t{2} * 1024 * 1024;
+    if (size < kHugePage)
+        return;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = (begin + size) / page * page;
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+}  // namespace
+
 bool PageTransfer::make_room(std::size_t needed, std::size_t wanted) {
     if (needed <= charged_)
         return true;
@@ -348,6 +378,7 @@ bool PageTransfer::make_room(std::size_t needed, std::size_t wanted) {
         // counts is what is held.
         ByteSet grown;
         grown.reserve(granted);
+        advise_huge_pages(grown.data(), grown.capacity());
         grown.append(body_);
         body_.swap(grown);
         charged_ = granted;

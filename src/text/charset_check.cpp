@@ -75,6 +75,13 @@ CharsetCheck check_utf8(std::string_view data) {
             ++at;
             continue;
         }
+        // Chinese text is mostly three-byte characters that need no look at
+        // their second byte beyond its form.
+        if (size - at >= 3 && lead >= 0xE1 && lead <= 0xEF && lead != 0xED && is_continuation(bytes[at + 1]) &&
+            is_continuation(bytes[at + 2])) {
+            at += 3;
+            continue;
+        }
         const LeadRule rule = rule_of(lead);
         if (rule.length == 0)
             return {at, false};
