@@ -19,6 +19,7 @@
 #include "gui/read_course_page.h"
 #include "gui/resolve_handler.h"
 #include "listing/course_page.h"
+#include "net/page_memory.h"
 #include "offscreen_loopback.h"
 #include "resolve/resolve_run.h"
 #include "support/handler_form.h"
@@ -65,6 +66,7 @@ void report(const char* what, long before_kb, const HandlerForm& form, std::size
 
 int main(int argc, char** argv) {
     tavrin::bench::prepare_offscreen_loopback();
+    tavrin::return_page_memory_when_freed();  // as the window's main() does
     QApplication application(argc, argv);
 
     tavrin::test::LocalHttpServer server;
