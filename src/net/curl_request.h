@@ -81,7 +81,8 @@ private:
     bool store(std::string_view piece);
     // Makes the body buffer hold at least `needed` bytes, aiming for `wanted`,
     // as far as the size limit and the budget allow. False when it cannot.
-    bool make_room(std::size_t needed, std::size_t wanted);
+    // `fill_expected`: the body announced that it fills the buffer.
+    bool make_room(std::size_t needed, std::size_t wanted, bool fill_expected = false);
     void release_budget();
     FetchFailure timed_out_failure() const;
 
