@@ -22,9 +22,10 @@ inline void report_page(benchmark::State& state, const std::string& page, std::s
 }
 
 // `load_course_page` on a fresh copy of the page each time, as the window runs
-// it on the fetched bytes: conversion, pattern compilation and the search.
-// `load` is the read to time: load_course_page unless another is given.
-using CoursePageLoader = CoursePageRead (*)(CourseListingState&, ByteSet);
+// it on the fetched bytes: the character-set decision, pattern compilation
+// and the search. `load` is the read to time: load_course_page unless another
+// is given.
+using CoursePageLoader = CoursePageRead (*)(CourseListingState&, ByteSet, const PageResponse&);
 
 inline void time_load_course_page(benchmark::State& state, const std::string& page,
                                   std::size_t expected_lessons, CoursePageLoader load = load_course_page) {
@@ -33,7 +34,7 @@ inline void time_load_course_page(benchmark::State& state, const std::string& pa
         state.PauseTiming();
         std::string fetched = page;
         state.ResumeTiming();
-        load(listing, std::move(fetched));
+        load(listing, std::move(fetched), PageResponse{});
         benchmark::DoNotOptimize(listing.lesson_matches.data());
     }
     if (listing.lesson_matches.size() != expected_lessons) {
