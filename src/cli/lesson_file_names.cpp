@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/ascii_case.h"
+
 namespace tavrin {
 
 namespace {
@@ -65,12 +67,8 @@ std::string_view without_trailing_dots_and_spaces(std::string_view text) {
     return text;
 }
 
-std::string ascii_lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+std::string in_ascii_lower_case(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), ascii_lower);
     return text;
 }
 
@@ -131,7 +129,7 @@ std::string UniqueFileNames::take(std::string_view stem, std::string_view extens
         }
         name += suffix;
         name += extension;
-        if (taken_.insert(ascii_lower(name)).second) {
+        if (taken_.insert(in_ascii_lower_case(name)).second) {
             return name;
         }
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <new>
 
+#include "text/ascii_case.h"
 #include "text/charset_check.h"
 #include "text/gb18030_bridge.h"
 #include "text/iconv_converter.h"
@@ -24,21 +25,12 @@ char* input_start(std::string_view data) {
     return const_cast<char*>(data.data());
 }
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool names(const Text& name, std::string_view known) {
-    return name.size() == known.size() &&
-           std::equal(name.begin(), name.end(), known.begin(), [](char a, char b) { return lower(a) == b; });
-}
-
 bool names_utf8(const Text& name) {
-    return names(name, "utf-8") || names(name, "utf8");
+    return equals_ignoring_ascii_case(name, "utf-8") || equals_ignoring_ascii_case(name, "utf8");
 }
 
 bool names_gb18030(const Text& name) {
-    return names(name, "gb18030");
+    return equals_ignoring_ascii_case(name, "gb18030");
 }
 
 // UTF-8 and GB18030 go through the bridge, which knows the forms the

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "text/ascii_case.h"
+
 namespace tavrin {
 
 namespace {
@@ -15,17 +17,8 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool starts_with_ignoring_case(std::string_view text, std::size_t at, std::string_view start) {
-    return text.size() - at >= start.size() && equals_ignoring_case(text.substr(at, start.size()), start);
+    return text.size() - at >= start.size() && equals_ignoring_ascii_case(text.substr(at, start.size()), start);
 }
 
 std::string_view trim_blanks(std::string_view text) {
@@ -65,7 +58,7 @@ bool next_attribute(std::string_view text, std::size_t& at, Attribute& attribute
     attribute.name.clear();
     attribute.value = {};
     while (at < text.size() && !is_blank(text[at]) && text[at] != '=' && text[at] != '>' && text[at] != '/') {
-        attribute.name.push_back(lower(text[at]));
+        attribute.name.push_back(ascii_lower(text[at]));
         ++at;
     }
     std::size_t after_name = at;
@@ -147,7 +140,7 @@ std::string_view charset_of_meta_tag(std::string_view window, std::size_t at) {
         return {};  // cut off by the window: not a declaration we can read
     if (!trim_blanks(charset).empty())
         return trim_blanks(charset);
-    if (equals_ignoring_case(trim_blanks(http_equiv), "content-type"))
+    if (equals_ignoring_ascii_case(trim_blanks(http_equiv), "content-type"))
         return charset_in_meta_content(content);
     return {};
 }
@@ -159,7 +152,7 @@ DeclaredCharset charset_of_name(std::string_view name) {
     if (name.empty())
         return DeclaredCharset::none;
     const auto named = [name](std::string_view known) {
-        return equals_ignoring_case(name, known);
+        return equals_ignoring_ascii_case(name, known);
     };
     if (std::any_of(kUtf8Names.begin(), kUtf8Names.end(), named))
         return DeclaredCharset::utf8;
@@ -177,7 +170,7 @@ std::string_view content_type_charset(std::string_view content_type) {
         at = end;
         const std::size_t equals = parameter.find('=');
         if (equals == std::string_view::npos ||
-            !equals_ignoring_case(trim_blanks(parameter.substr(0, equals)), "charset"))
+            !equals_ignoring_ascii_case(trim_blanks(parameter.substr(0, equals)), "charset"))
             continue;
         std::string_view value = trim_blanks(parameter.substr(equals + 1));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
