@@ -147,18 +147,6 @@ NoLessonsCause no_lessons_cause(const CoursePageRead& read, const FetchResult& f
 
 namespace {
 
-std::string_view group_view(const MatchRecord& match, std::string_view page, int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= match.groups.size()) {
-        return {};
-    }
-    const GroupSpan& span = match.groups[static_cast<std::size_t>(index)];
-    if (!span.matched || span.length <= 0 || span.offset < 0 ||
-        static_cast<std::size_t>(span.offset) >= page.size()) {
-        return {};
-    }
-    return page.substr(static_cast<std::size_t>(span.offset), static_cast<std::size_t>(span.length));
-}
-
 // A GB18030 row; a UTF-8 page's cells go through `to_gb18030`.
 LessonRow gb18030_row(const CourseListingState& state, const MatchRecord& match, const Site& site,
                       Utf8ToGb18030& to_gb18030) {
@@ -195,8 +183,8 @@ std::vector<LessonRow> lesson_rows(const CourseListingState& state, const Site& 
 
 HeldLessonCells lesson_cells_as_held(const CourseListingState& state, const MatchRecord& match) {
     const std::string_view page = state.course_page;
-    return {group_view(match, page, 1), group_view(match, page, 3), group_view(match, page, 2),
-            state.course_page_encoding};
+    return {match_group_view(match, page, 1), match_group_view(match, page, 3),
+            match_group_view(match, page, 2), state.course_page_encoding};
 }
 
 }  // namespace tavrin

@@ -248,7 +248,7 @@ std::vector<MatchRecord> pattern_search_all(const PatternObject& pattern, std::s
     return records;
 }
 
-Text match_group_text(const MatchRecord& record, std::string_view searched_text, int index) {
+std::string_view match_group_view(const MatchRecord& record, std::string_view searched_text, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= record.groups.size()) {
         return {};
     }
@@ -261,7 +261,11 @@ Text match_group_text(const MatchRecord& record, std::string_view searched_text,
     if (offset >= searched_text.size()) {
         return {};
     }
-    return Text(searched_text.substr(offset, static_cast<std::size_t>(span.length)));
+    return searched_text.substr(offset, static_cast<std::size_t>(span.length));
+}
+
+Text match_group_text(const MatchRecord& record, std::string_view searched_text, int index) {
+    return Text(match_group_view(record, searched_text, index));
 }
 
 void match_release(MatchRecord& record) {

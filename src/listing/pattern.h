@@ -80,6 +80,8 @@ void pattern_for_each_match(const PatternObject& pattern, std::string_view text,
 // The text of group `index` (0 for the whole match), cut out of the text that
 // was searched; the empty text when the group did not take part or is empty.
 Text match_group_text(const MatchRecord& record, std::string_view searched_text, int index);
+// The same, as a view into `searched_text`.
+std::string_view match_group_view(const MatchRecord& record, std::string_view searched_text, int index);
 
 void match_release(MatchRecord& record);
 
