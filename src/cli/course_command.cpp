@@ -22,13 +22,11 @@ int print_course(const CourseRequest& request, Console& console) {
     }
 
     const CourseReading course(request.course_url, request.course_fetch);
-    std::vector<LessonRow> lessons;
+    const std::vector<LessonRow> lessons = course.lessons();
     std::vector<Text> links;
-    lessons.reserve(course.lesson_count());
-    links.reserve(course.lesson_count());
-    for (std::size_t i = 0; i < course.lesson_count(); ++i) {
-        lessons.push_back(course.lesson(i));
-        links.push_back(lessons.back().link);
+    links.reserve(lessons.size());
+    for (const LessonRow& lesson : lessons) {
+        links.push_back(lesson.link);
     }
     if (lessons.empty()) {
         course.report_shortfall(console.err);

@@ -53,8 +53,8 @@ void CourseReading::read(const FetchOptions& fetch, const LessonTaker* take) {
     fetched_.body = ByteSet{};
 }
 
-LessonRow CourseReading::lesson(std::size_t index) const {
-    return lesson_row(listing_, listing_.lesson_matches[index], kTavrinSite);
+std::vector<LessonRow> CourseReading::lessons() const {
+    return lesson_rows(listing_, kTavrinSite);
 }
 
 bool CourseReading::report_shortfall(std::FILE* err) const {

@@ -2,9 +2,9 @@
 // A course page read for the command line as 读取(&R) reads it: the lessons in
 // page order, and why they may not be the whole course.
 
-#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "listing/course_page.h"
 #include "net/fetcher.h"
@@ -17,13 +17,12 @@ public:
     // bounds of `fetch` and finds its lessons.
     CourseReading(std::string course_url, const FetchOptions& fetch);
     // The same, handing each lesson's cells to `take` as the search finds them
-    // and keeping none (lesson_count() is 0): a reader that writes each lesson
+    // and keeping none (lessons() is empty): a reader that writes each lesson
     // once is spared a record per lesson.
     CourseReading(std::string course_url, const FetchOptions& fetch, const LessonTaker& take);
 
-    std::size_t lesson_count() const { return listing_.lesson_matches.size(); }
-    // Lesson `index` (0-based, page order), cut out of the page as it stands.
-    LessonRow lesson(std::size_t index) const;
+    // The lessons in page order, cut out of the page as it stands.
+    std::vector<LessonRow> lessons() const;
 
     // Writes why the lessons read are not the whole course to `err`: no lesson
     // was found, or the page arrived incomplete. False, writing nothing, when
