@@ -1,7 +1,5 @@
 #include "resolve/download_address.h"
 
-#include <cstring>
-
 #include "listing/fetched_page.h"
 #include "text/charset.h"
 #include "text/primitives.h"
@@ -25,9 +23,7 @@ Text find_download_address(std::string_view page, const PageResponse& response,
     }
     // Nothing after the first zero byte is searched, so nothing after it is converted.
     std::string_view read = page.substr(0, decision.length);
-    if (const void* zero = read.empty() ? nullptr : std::memchr(read.data(), '\0', read.size())) {
-        read = read.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - read.data()));
-    }
+    read = read.substr(0, read.find('\0'));
     if (decision.charset == PageCharset::gb18030) {
         return cut_download_address(read, resource_prefix);
     }
