@@ -58,6 +58,17 @@ Route stalled_after(std::string response, std::size_t bytes) {
     return route;
 }
 
+// What a batch over `urls` gives for each of them, by index.
+std::map<std::size_t, FetchResult> batch_results(const std::vector<Text>& urls, const BatchOptions& options) {
+    std::map<std::size_t, FetchResult> results;
+    BatchCallbacks callbacks;
+    callbacks.finished = [&](std::size_t index, FetchResult result) {
+        results[index] = std::move(result);
+    };
+    fetch_batch(urls, options, callbacks);
+    return results;
+}
+
 // The bytes of an endless body from its start: `start` then `repeat` again and again.
 std::string stream_start(const std::string& start, const std::string& repeat, std::size_t size) {
     std::string stream = start;
@@ -172,13 +183,8 @@ TEST(FetchBatchBounds, BodiesRunningAtOnceShareOneBudget) {
     options.fetch.max_body_bytes = 1'000'000;
     options.fetch.time_limit = 3s;
     options.max_bytes_held = 1'500'000;
-    std::map<std::size_t, FetchResult> results;
-    BatchCallbacks callbacks;
-    callbacks.finished = [&](std::size_t index, FetchResult result) {
-        results[index] = std::move(result);
-    };
 
-    fetch_batch(urls, options, callbacks);
+    std::map<std::size_t, FetchResult> results = batch_results(urls, options);
 
     ASSERT_EQ(results.size(), urls.size());
     std::size_t held_to_the_end = 0;
@@ -213,13 +219,8 @@ TEST(FetchBatchBounds, AnAnnouncedLengthTakesNoMoreThanItsShare) {
     options.fetch.max_body_bytes = 1'000'000;
     options.fetch.time_limit = 3s;
     options.max_bytes_held = 1'000'000;
-    std::map<std::size_t, FetchResult> results;
-    BatchCallbacks callbacks;
-    callbacks.finished = [&](std::size_t index, FetchResult result) {
-        results[index] = std::move(result);
-    };
 
-    fetch_batch(urls, options, callbacks);
+    std::map<std::size_t, FetchResult> results = batch_results(urls, options);
 
     // 400,000 bytes fit in the limit: no page is refused for what another
     // only announced.
@@ -242,13 +243,8 @@ TEST(FetchBatchBounds, AFinishedBodyGivesItsShareBack) {
     options.max_parallel = 1;
     options.fetch.max_body_bytes = 1'000'000;
     options.max_bytes_held = 1'000'000;
-    std::map<std::size_t, FetchResult> results;
-    BatchCallbacks callbacks;
-    callbacks.finished = [&](std::size_t index, FetchResult result) {
-        results[index] = std::move(result);
-    };
 
-    fetch_batch(urls, options, callbacks);
+    std::map<std::size_t, FetchResult> results = batch_results(urls, options);
 
     ASSERT_EQ(results.size(), urls.size());
     for (const auto& [index, result] : results) {
@@ -281,13 +277,9 @@ TEST(FetchBatchBounds, TimeLimitHoldsForEachTransfer) {
     server.set_response("/quick", http_response(200, "quick"));
     BatchOptions options;
     options.fetch.time_limit = 1s;
-    std::map<std::size_t, FetchResult> results;
-    BatchCallbacks callbacks;
-    callbacks.finished = [&](std::size_t index, FetchResult result) {
-        results[index] = std::move(result);
-    };
 
-    fetch_batch({server.url("/slow"), server.url("/quick")}, options, callbacks);
+    std::map<std::size_t, FetchResult> results =
+        batch_results({server.url("/slow"), server.url("/quick")}, options);
 
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0].failure, FetchFailure::time_limit) << results[0].detail;
@@ -397,13 +389,8 @@ TEST(FetchBatchBounds, EachTransferHasItsOwnWatch) {
         ++made;
         return std::make_unique<StopAtMark>('!', calls);
     };
-    std::map<std::size_t, FetchResult> results;
-    BatchCallbacks callbacks;
-    callbacks.finished = [&](std::size_t index, FetchResult result) {
-        results[index] = std::move(result);
-    };
 
-    fetch_batch(urls, options, callbacks);
+    std::map<std::size_t, FetchResult> results = batch_results(urls, options);
 
     EXPECT_EQ(made, 3);
     ASSERT_EQ(results.size(), 3u);
