@@ -66,8 +66,8 @@ void read_reference(Reading& reading, const ByteSet& page, const PageResponse& r
     reading.rows = rows_of(reading.state, reading.plain_matches);
 }
 
-// The reading the window uses: a UTF-8 page searched as fetched, the search bounded by the pattern's literal pieces,
-// the rows converted to GB18030 one by one.
+// The reading the window uses: a UTF-8 page searched as fetched, the search bounded by the pattern's literal
+// pieces, the rows converted to GB18030 one by one.
 Rows rows_of_window_reading(const ByteSet& page) {
     CourseListingState state;
     load_course_page(state, page);
@@ -216,22 +216,6 @@ constexpr std::array<std::string_view, 16> kTokens = {
     "\xEE\xA0\xB2",  // a private-use character the system's converter lacks
 };
 
-ByteSet page_from(std::string_view input, bool tokenised) {
-    if (!tokenised) {
-        return ByteSet(input);
-    }
-    ByteSet page;
-    for (char c : input) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < kTokens.size()) {
-            page += kTokens[byte];
-        } else {
-            page += c;
-        }
-    }
-    return page;
-}
-
 }  // namespace
 }  // namespace tavrin::fuzz
 
@@ -240,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const auto choice = input.ConsumeIntegral<std::uint8_t>();
     const auto cut_at = input.ConsumeIntegral<std::uint16_t>();
-    const tavrin::ByteSet page = page_from(input.ConsumeRemainingBytesAsString(), (choice & 1) != 0);
+    const tavrin::ByteSet page = page_from(input.ConsumeRemainingBytesAsString(), (choice & 1) != 0, kTokens);
 
     Reading reading;
     read_reference(reading, page);

@@ -196,18 +196,6 @@ constexpr std::array<std::string_view, 14> kTokens = {
     "\xB0",  // a lone lead byte
 };
 
-std::string page_from(std::string_view input, bool tokenised) {
-    if (!tokenised) {
-        return std::string(input);
-    }
-    std::string page;
-    for (char c : input) {
-        const auto byte = static_cast<unsigned char>(c);
-        page += byte < kTokens.size() ? kTokens[byte] : std::string_view(&c, 1);
-    }
-    return page;
-}
-
 }  // namespace
 }  // namespace tavrin::fuzz
 
@@ -216,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const auto choice = input.ConsumeIntegral<std::uint8_t>();
     const auto cut_choice = input.ConsumeIntegral<std::uint16_t>();
-    const std::string page = page_from(input.ConsumeRemainingBytesAsString(), (choice & 1) != 0);
+    const std::string page = page_from(input.ConsumeRemainingBytesAsString(), (choice & 1) != 0, kTokens);
     check_cut(page);
     check_address(page, cut_choice);
     check_watch(page, 1 + (choice >> 1) % 64);

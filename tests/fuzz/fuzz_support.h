@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,6 +173,23 @@ inline bool is_gb18030_shaped(std::string_view bytes) {
 // The bytes up to the first zero byte: what a page is as a text.
 inline std::string_view up_to_zero(std::string_view bytes) {
     return bytes.substr(0, bytes.find('\0'));
+}
+
+// A page spelled by a fuzzer's input: with `tokenised`, each input byte below
+// `tokens.size()` stands for that token and every other byte for itself, so
+// that whole and nearly whole pieces of markup turn up at once; without it,
+// the input as it is.
+inline std::string page_from(std::string_view input, bool tokenised,
+                             std::span<const std::string_view> tokens) {
+    if (!tokenised) {
+        return std::string(input);
+    }
+    std::string page;
+    for (const char c : input) {
+        const auto byte = static_cast<unsigned char>(c);
+        page += byte < tokens.size() ? tokens[byte] : std::string_view(&c, 1);
+    }
+    return page;
 }
 
 }  // namespace tavrin::fuzz
