@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "child_process.h"
 #include "listing/site.h"
@@ -25,6 +26,23 @@ inline std::string lesson_entry(std::string_view number, std::string_view path, 
 inline std::string course_page(std::string_view entries) {
     return "<html><head><meta charset=\"utf-8\"><title>课程</title></head><body><ul>\n" +
            std::string(entries) + "</ul></body></html>\n";
+}
+
+// A route that answers with `response` whole.
+inline Route answer(std::string response) {
+    Route route;
+    route.response = std::move(response);
+    return route;
+}
+
+// A course page of two lessons whose transfer breaks off right after the first.
+inline Route cut_after_first_lesson() {
+    const std::string first = lesson_entry("第1课", "/lesson/1", "函数与极限");
+    Route route =
+        answer(http_response(200, course_page(first + lesson_entry("第2课", "/lesson/2", "导数的应用"))));
+    route.delivery = Delivery::cut;
+    route.cut_after = route.response.find(first) + first.size();
+    return route;
 }
 
 // The website's URL of `path` ("/lesson/1"), as a course page's links name it.

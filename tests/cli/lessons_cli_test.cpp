@@ -131,21 +131,6 @@ struct FailureCase {
     const char* reason;
 };
 
-Route answer(std::string response) {
-    Route route;
-    route.response = std::move(response);
-    return route;
-}
-
-Route cut_after_first_lesson() {
-    const std::string first = lesson_entry("第1课", "/lesson/1", "函数与极限");
-    const std::string page = course_page(first + lesson_entry("第2课", "/lesson/2", "导数的应用"));
-    Route route = answer(http_response(200, page));
-    route.delivery = Delivery::cut;
-    route.cut_after = route.response.find(first) + first.size();
-    return route;
-}
-
 void PrintTo(const FailureCase& c, std::ostream* os) {
     *os << c.name;
 }
