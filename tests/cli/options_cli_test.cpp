@@ -1,5 +1,5 @@
 // The options of tavrin-links-cli: help, version, the number of jobs, the
-// format, and what a mistyped command line gives.
+// format, and what a mistyped command line gives (a bad time limit included).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -69,7 +69,17 @@ INSTANTIATE_TEST_SUITE_P(
             "CourseWithoutJobs", {"course", "--jobs", "0", "{url}"}, "Value 0 not in range 1 to 16"},
         UsageErrorCase{"OutputWithoutFile", {"course", "{url}", "--output"}, "--output"},
         UsageErrorCase{"OutputEmpty", {"course", "{url}", "--output", ""}, "an empty file name"},
-        UsageErrorCase{"TwoCourseUrlsForCourse", {"course", "{url}", "{url}"}, "not expected"}),
+        UsageErrorCase{"TwoCourseUrlsForCourse", {"course", "{url}", "{url}"}, "not expected"},
+        UsageErrorCase{
+            "TimeoutZero", {"resolve", "--timeout", "0", "{url}"}, "Value 0 not in range 1 to 86400"},
+        UsageErrorCase{"TimeoutNegative", {"lessons", "--timeout", "-5", "{url}"}, "-5"},
+        UsageErrorCase{"TimeoutMoreThanADay",
+                       {"lessons", "--timeout", "86401", "{url}"},
+                       "Value 86401 not in range 1 to 86400"},
+        UsageErrorCase{"TimeoutNotANumber", {"resolve", "--timeout", "soon", "{url}"}, "soon"},
+        UsageErrorCase{"TimeoutFraction", {"resolve", "--timeout", "1.5", "{url}"}, "1.5"},
+        UsageErrorCase{
+            "CourseTimeoutZero", {"course", "--timeout", "0", "{url}"}, "Value 0 not in range 1 to 86400"}),
     [](const ::testing::TestParamInfo<UsageErrorCase>& case_info) {
         return std::string(case_info.param.name);
     });

@@ -18,7 +18,6 @@ namespace {
 using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 
 // A page that arrives 10 bytes every 50 ms: never stalled, never whole in a second.
 Route trickling(std::string response) {
@@ -123,45 +122,6 @@ TEST(CliTimeout, CourseGivesEachPageTheLimit) {
     EXPECT_THAT(run.err, HasSubstr("lesson 2: " + site_url("/lesson/2") +
                                    ": gave up after the time limit, see --timeout"));
 }
-
-struct BadTimeoutCase {
-    const char* name;
-    std::vector<std::string> arguments;
-    const char* message;
-};
-
-void PrintTo(const BadTimeoutCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class CliBadTimeout : public ::testing::TestWithParam<BadTimeoutCase> {};
-
-TEST_P(CliBadTimeout, IsAUsageErrorAndNothingIsFetched) {
-    LocalHttpServer server;
-    std::vector<std::string> arguments = GetParam().arguments;
-    arguments.push_back(server.url("/page"));
-
-    const ChildResult run = run_cli(arguments);
-
-    EXPECT_EQ(run.exit_status, 2);
-    EXPECT_THAT(run.out, IsEmpty());
-    EXPECT_THAT(run.err, AllOf(HasSubstr(GetParam().message), HasSubstr("--help")));
-    EXPECT_EQ(server.request_count(), 0u);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CliBadTimeout,
-    ::testing::Values(
-        BadTimeoutCase{"Zero", {"resolve", "--timeout", "0"}, "Value 0 not in range 1 to 86400"},
-        BadTimeoutCase{"Negative", {"lessons", "--timeout", "-5"}, "-5"},
-        BadTimeoutCase{
-            "MoreThanADay", {"lessons", "--timeout", "86401"}, "Value 86401 not in range 1 to 86400"},
-        BadTimeoutCase{"NotANumber", {"resolve", "--timeout", "soon"}, "soon"},
-        BadTimeoutCase{"Fraction", {"resolve", "--timeout", "1.5"}, "1.5"},
-        BadTimeoutCase{"CourseZero", {"course", "--timeout", "0"}, "Value 0 not in range 1 to 86400"}),
-    [](const ::testing::TestParamInfo<BadTimeoutCase>& case_info) {
-        return std::string(case_info.param.name);
-    });
 
 TEST(CliTimeout, HelpOfEachCommandNamesTheOptionAndItsDefault) {
     const ChildResult lessons = run_cli({"lessons", "--help"});
