@@ -15,31 +15,20 @@
 #include "app/handler_wiring.h"
 #include "app/main_window.h"
 #include "app/program_state.h"
+#include "four_lesson_course.h"
 #include "support/local_http_server.h"
 #include "support/real_clipboard_desktop.h"
 
 using namespace tavrin;
 using tavrin::test::http_response;
 using tavrin::test::LocalHttpServer;
+using tavrin::testing::four_lesson_address;
+using tavrin::testing::four_lesson_course_page;
+using tavrin::testing::four_lesson_page;
+using tavrin::testing::kFourLessonPrefix;
 using tavrin::testing::RealClipboardDesktop;
 
 namespace {
-
-const std::string kPrefix = "http://res.tavrin.com/resources/";
-
-std::string course_page() {
-    std::string page = "<html><body><ul>\n";
-    for (int n = 1; n <= 4; ++n) {
-        page += "<li><span class=\"kc_ls\">第" + std::to_string(n) +
-                "课</span><a target=\"_blank\" href=\"/lesson/" + std::to_string(1000 + n) +
-                "\" class=\"f_l thumbnail\">课程 " + std::to_string(n) + "<span>10:00</span></a></li>\n";
-    }
-    return page + "</ul></body></html>";
-}
-
-std::string address(int n) {
-    return kPrefix + "course/" + std::to_string(n) + ".mp4";
-}
 
 QPoint row_centre(QTableView* list, int row) {
     return list->visualRect(list->model()->index(row, 1)).center();
@@ -53,12 +42,12 @@ class EndToEndTest : public QObject {
 private slots:
     void courseUrlToClipboard() {
         LocalHttpServer server;
-        server.set_response("/lesson/897", http_response(200, course_page()));
+        server.set_response("/lesson/897", http_response(200, four_lesson_course_page()));
         for (int n = 1; n <= 4; ++n) {
             server.set_response("/lesson/" + std::to_string(1000 + n),
-                                http_response(200, "<a class=\"dl\" href=\"" + address(n) + "\">下载</a>"));
+                                http_response(200, four_lesson_page(n)));
         }
-        const Site site{server.origin(), kPrefix};
+        const Site site{server.origin(), kFourLessonPrefix};
         RealClipboardDesktop desktop;
         ProgramState state = build_program_state();
         MainWindow window(site, desktop);
@@ -91,8 +80,8 @@ private slots:
         // Alt+P resolves the queue, Alt+C copies the results.
         QTest::keyClick(controls.lessonList, Qt::Key_P, Qt::AltModifier);
         QTest::keyClick(controls.lessonList, Qt::Key_C, Qt::AltModifier);
-        const std::string expected =
-            address(4) + "\r\n\r\n" + address(1) + "\r\n\r\n" + address(3) + "\r\n\r\n";
+        const std::string expected = four_lesson_address(4) + "\r\n\r\n" + four_lesson_address(1) +
+                                     "\r\n\r\n" + four_lesson_address(3) + "\r\n\r\n";
         QCOMPARE(QGuiApplication::clipboard()->text().toStdString(), expected);
         QCOMPARE(desktop.messages,
                  (QStringList{QStringLiteral("解析完毕!  "), QStringLiteral("下载地址已复制到剪切板!  ")}));

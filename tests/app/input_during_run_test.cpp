@@ -20,6 +20,7 @@
 #include "app/handler_wiring.h"
 #include "app/main_window.h"
 #include "app/program_state.h"
+#include "four_lesson_course.h"
 #include "gui/lesson_list.h"
 #include "gui/services.h"
 #include "support/local_http_server.h"
@@ -30,6 +31,10 @@ using namespace tavrin;
 using tavrin::test::http_response;
 using tavrin::test::LocalHttpServer;
 using tavrin::test::Route;
+using tavrin::testing::four_lesson_address;
+using tavrin::testing::four_lesson_course_page;
+using tavrin::testing::four_lesson_page;
+using tavrin::testing::kFourLessonPrefix;
 using tavrin::testing::RecordingDesktop;
 using tavrin::testing::shown_progress_dialog;
 
@@ -62,23 +67,8 @@ Q_DECLARE_METATYPE(Outcome)
 
 namespace {
 
-const std::string kPrefix = "http://res.tavrin.com/resources/";
 // Every page of the server waits for this gate.
 const std::string kGate = "release";
-
-std::string address(int n) {
-    return kPrefix + "course/" + std::to_string(n) + ".mp4";
-}
-
-std::string course_page() {
-    std::string page = "<html><body><ul>\n";
-    for (int n = 1; n <= 4; ++n) {
-        page += "<li><span class=\"kc_ls\">第" + std::to_string(n) +
-                "课</span><a target=\"_blank\" href=\"/lesson/" + std::to_string(1000 + n) +
-                "\" class=\"f_l thumbnail\">课程 " + std::to_string(n) + "<span>10:00</span></a></li>\n";
-    }
-    return page + "</ul></body></html>";
-}
 
 Route held_back(std::string response) {
     Route route;
@@ -92,12 +82,12 @@ Route held_back(std::string response) {
 // lesson pages are queued, and the queue box has the focus.
 class RunWindow {
 public:
-    RunWindow() : site{server.origin(), kPrefix}, state(build_program_state()), window(site, desktop) {
-        server.set_route("/lesson/897", held_back(http_response(200, course_page())));
+    RunWindow()
+        : site{server.origin(), kFourLessonPrefix}, state(build_program_state()), window(site, desktop) {
+        server.set_route("/lesson/897", held_back(http_response(200, four_lesson_course_page())));
         for (int n = 1; n <= 2; ++n) {
-            server.set_route(
-                "/lesson/" + std::to_string(1000 + n),
-                held_back(http_response(200, "<a class=\"dl\" href=\"" + address(n) + "\">下载</a>")));
+            server.set_route("/lesson/" + std::to_string(1000 + n),
+                             held_back(http_response(200, four_lesson_page(n))));
         }
         window.setHandlers(make_window_handlers(window.handlerContext(), state, site));
 
@@ -320,7 +310,9 @@ void InputDuringRunTest::onlyTheDialogsInputActs() {
     const bool completed = outcome == Outcome::completes;
     QCOMPARE(controls.lessonList->model()->rowCount(), rowsBefore + (run == Run::read && completed ? 4 : 0));
     QCOMPARE(get_control_text(controls.resultEdit),
-             run == Run::resolve && completed ? address(1) + "\r\n\r\n" + address(2) + "\r\n\r\n" : Text());
+             run == Run::resolve && completed
+                 ? four_lesson_address(1) + "\r\n\r\n" + four_lesson_address(2) + "\r\n\r\n"
+                 : Text());
     QCOMPARE(fixture.window.focusWidget(), static_cast<QWidget*>(controls.queueEdit));
 
     // A close asked for during the run happens once the handler is over.
