@@ -14,9 +14,11 @@ run=(fonts-wqy-microhei libqt6svg6)
 package=(desktop-file-utils appstream dpkg-dev file)
 # clang and its runtimes (libFuzzer among them) build the fuzz targets; aria2c
 # downloads a course in the command line's end-to-end test; Boost.Regex is the
-# reference the lesson search is compared with.
-test=(libgtest-dev libgmock-dev libboost-regex-dev libssl-dev xvfb xauth openssl curl clang libclang-rt-dev aria2)
-bench=(libbenchmark-dev time)
+# reference the lesson search is compared with; the test run also builds the
+# benchmarks (without running them), so that they keep up with the code.
+test=(libgtest-dev libgmock-dev libboost-regex-dev libssl-dev xvfb xauth openssl curl clang libclang-rt-dev aria2
+      libbenchmark-dev)
+bench=(time)
 
 case "${1:-test}" in
   run) wanted=("${build[@]}" "${run[@]}") ;;

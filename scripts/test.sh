@@ -18,7 +18,8 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" </dev/null
 }
 
-run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The benchmarks are built here, not run: they measure, they do not test.
+run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_BUILD_BENCHMARKS=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp \
