@@ -4,8 +4,8 @@
 
 #include <new>
 
+#include "app/fatal_error.h"
 #include "gui/services.h"
-#include "text/values.h"
 
 namespace tavrin {
 
@@ -22,7 +22,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 void show_fatal_error(const std::string& message) {
-    QMessageBox::critical(nullptr, QStringLiteral("Tavrin -> 课程地址解析"), text_to_qstring(message));
+    QMessageBox::critical(nullptr, QStringLiteral("Tavrin -> 课程地址解析"), qt_text(message));
 }
 
 }  // namespace tavrin

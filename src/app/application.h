@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <string>
+
 namespace tavrin {
 
 class Application final : public QApplication {

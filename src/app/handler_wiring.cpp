@@ -7,9 +7,9 @@
 
 namespace tavrin {
 
-WindowHandlers make_window_handlers(HandlerContext& context, ProgramState& state, const Site& site) {
+WindowHandlers make_window_handlers(HandlerContext& context, const Site& site) {
     return WindowHandlers{
-        [&] { read_course_page(context, state.course, site); },
+        [&] { read_course_page(context, site); },
         [&] { queue_selected_lessons(context); },
         [&] { resolve_queued_lessons(context, site); },
         [&] { copy_results(context); },

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "app/fatal_error.h"
 #include "app/handler_wiring.h"
 #include "app/main_window.h"
 
@@ -14,10 +15,10 @@ namespace tavrin {
 
 namespace {
 
-std::unique_ptr<MainWindow> create_main_window(const Site& site, Desktop& desktop, ProgramState& state) {
+std::unique_ptr<MainWindow> create_main_window(const Site& site, Desktop& desktop) {
     try {
         auto window = std::make_unique<MainWindow>(site, desktop);
-        window->setHandlers(make_window_handlers(window->handlerContext(), state, site));
+        window->setHandlers(make_window_handlers(window->handlerContext(), site));
         return window;
     } catch (const std::bad_alloc&) {
         fatal_value_error("storage is exhausted");
@@ -28,17 +29,10 @@ std::unique_ptr<MainWindow> create_main_window(const Site& site, Desktop& deskto
 
 }  // namespace
 
-int run_program(const Site& site, Desktop& desktop, const ReleaseObserver& observer) {
-    ProgramState state = build_program_state();
-    int exitCode = 0;
-    {
-        const std::unique_ptr<MainWindow> window = create_main_window(site, desktop, state);
-        window->show();
-        exitCode = QApplication::exec();
-        // The window and its handlers go before the state they refer to.
-    }
-    release_program_state(state, observer);
-    return exitCode;
+int run_program(const Site& site, Desktop& desktop) {
+    const std::unique_ptr<MainWindow> window = create_main_window(site, desktop);
+    window->show();
+    return QApplication::exec();
 }
 
 }  // namespace tavrin

@@ -7,7 +7,7 @@
 namespace tavrin {
 
 void clear_course_url(HandlerContext& context) {
-    set_control_text(context.controls.courseUrlEdit, Text());
+    set_control_text(context.controls.courseUrlEdit, {});
 }
 
 void open_lesson_index(HandlerContext& context, const Site& site) {

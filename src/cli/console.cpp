@@ -12,7 +12,7 @@ namespace tavrin {
 
 namespace {
 
-// Lines gathered before one conversion; large enough that the conversion's
+// Lines gathered before one pass and one write; large enough that their
 // set-up cost vanishes, small enough to start writing early.
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
@@ -31,8 +31,7 @@ void write_error_line(std::FILE* stream, std::string_view message) {
 
 void Utf8LineWriter::append_cell(std::string_view text) {
     // Neither CR, LF nor tab can be a byte of a character of more than one
-    // byte, in GB18030 or in UTF-8, so replacing them byte by byte never
-    // splits a character. Runs without them are copied whole: a long listing
+    // byte in UTF-8, so replacing them byte by byte never splits a character. Runs without them are copied whole: a long listing
     // is mostly such runs.
     const auto is_break = [](char c) {
         return c == '\r' || c == '\n' || c == '\t';
@@ -54,7 +53,7 @@ void Utf8LineWriter::append_cell(std::string_view text) {
 
 void Utf8LineWriter::append_utf8(std::string_view utf8) {
     // What came before it must go out before it.
-    convert_held();
+    make_held_safe();
     ready_.append(utf8);
 }
 
@@ -65,11 +64,11 @@ void Utf8LineWriter::end_line() {
     }
 }
 
-void Utf8LineWriter::convert_held() {
+void Utf8LineWriter::make_held_safe() {
     if (held_.empty()) {
         return;
     }
-    std::string utf8 = given_ == LineEncoding::utf8 ? shown_utf8_text(held_) : shown_text(held_);
+    std::string utf8 = shown_text(held_);
     if (ready_.empty()) {
         ready_ = std::move(utf8);
     } else {
@@ -79,7 +78,7 @@ void Utf8LineWriter::convert_held() {
 }
 
 void Utf8LineWriter::flush() {
-    convert_held();
+    make_held_safe();
     if (!ready_.empty()) {
         std::fwrite(ready_.data(), 1, ready_.size(), stream_);
         ready_.clear();

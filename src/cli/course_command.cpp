@@ -5,6 +5,7 @@
 
 #include "cli/course_reading.h"
 #include "cli/replacing_file.h"
+#include "listing/site.h"
 
 namespace tavrin {
 
@@ -21,13 +22,12 @@ int print_course(const CourseRequest& request, Console& console) {
         }
     }
 
-    const CourseReading course(request.course_url, request.course_fetch);
-    const std::vector<LessonRow> lessons = course.lessons();
-    std::vector<Text> links;
-    links.reserve(lessons.size());
-    for (const LessonRow& lesson : lessons) {
-        links.push_back(lesson.link);
-    }
+    std::vector<LessonRow> lessons;
+    std::vector<std::string> links;
+    const CourseReading course(request.course_url, request.course_fetch, [&](const LessonCells& cells) {
+        lessons.push_back(lesson_row(cells, kTavrinSite));
+        links.push_back(lessons.back().link);
+    });
     if (lessons.empty()) {
         course.report_shortfall(console.err);
         if (to_file) {
@@ -41,8 +41,9 @@ int print_course(const CourseRequest& request, Console& console) {
         Utf8LineWriter out(to_file ? file->stream() : console.out);
         CourseRecordWriter records(request.format, lessons.size(), out);
         unresolved = resolve_reported(links, request.lessons, kLessonNoun, console,
-                                      [&](std::size_t index, const LineResolution& resolution) {
-                                          records.write(index, lessons[index], resolution);
+                                      [&](std::size_t index, const std::string& address,
+                                          const FetchResult& fetched) {
+                                          records.write(index, lessons[index], address, fetched);
                                           // Each record goes out at once, so that a reader
                                           // further down a pipeline can start on it.
                                           out.flush();

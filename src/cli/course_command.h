@@ -7,16 +7,16 @@
 #include "cli/console.h"
 #include "cli/course_records.h"
 #include "cli/reported_resolve.h"
-#include "listing/course_page.h"
+#include "net/page_bounds.h"
 
 namespace tavrin {
 
 struct CourseRequest {
-    std::string course_url;  // UTF-8, as typed
+    std::string course_url;
     CourseFormat format = CourseFormat::tsv;
     std::string output_path;  // empty: standard output
     FetchOptions course_fetch = course_page_fetch_options();
-    ResolveOptions lessons;  // pages at a time (`--jobs`), the bounds of each lesson page
+    BatchOptions lessons = lesson_pages_batch_options();  // pages at a time (`--jobs`), each page's bounds
 };
 
 // Reads the course page as `lessons` does, resolves the link of every lesson

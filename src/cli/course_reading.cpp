@@ -4,9 +4,6 @@
 
 #include "cli/console.h"
 #include "cli/fetch_failure_words.h"
-#include "listing/fetched_page.h"
-#include "listing/site.h"
-#include "text/display_encoding.h"
 
 namespace tavrin {
 
@@ -14,7 +11,7 @@ namespace {
 
 // Why no lesson was found, or nothing when lessons were.
 std::string no_lessons_reason(const CoursePageRead& read, const FetchResult& fetched) {
-    switch (no_lessons_cause(read, fetched)) {
+    switch (no_lessons_cause(read)) {
         case NoLessonsCause::none:
             return {};
         case NoLessonsCause::fetch_failed:
@@ -34,27 +31,9 @@ std::string no_lessons_reason(const CoursePageRead& read, const FetchResult& fet
 
 }  // namespace
 
-CourseReading::CourseReading(std::string course_url, const FetchOptions& fetch)
-    : course_url_(std::move(course_url)) {
-    read(fetch, nullptr);
-}
-
 CourseReading::CourseReading(std::string course_url, const FetchOptions& fetch, const LessonTaker& take)
-    : course_url_(std::move(course_url)) {
-    read(fetch, &take);
-}
-
-void CourseReading::read(const FetchOptions& fetch, const LessonTaker* take) {
-    // The window reads its URL box as GB18030; the URL goes out as it would there.
-    fetched_ = fetch_page(utf8_to_gb18030(course_url_), fetch);
-    read_ = take != nullptr
-                ? read_course_page_lessons(listing_, std::move(fetched_.body), *take, page_response(fetched_))
-                : load_course_page(listing_, std::move(fetched_.body), page_response(fetched_));
-    fetched_.body = ByteSet{};
-}
-
-std::vector<LessonRow> CourseReading::lessons() const {
-    return lesson_rows(listing_, kTavrinSite);
+    : course_url_(std::move(course_url)), fetched_(fetch_page(course_url_, fetch)) {
+    read_ = read_course_page_lessons(std::move(fetched_.body), fetched_.response(), take);
 }
 
 bool CourseReading::report_shortfall(std::FILE* err) const {

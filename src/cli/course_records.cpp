@@ -6,18 +6,17 @@
 
 #include "cli/fetch_failure_words.h"
 #include "cli/shown_text.h"
-#include "text/display_encoding.h"
 
 namespace tavrin {
 
-void CourseRecordWriter::write(std::size_t index, const LessonRow& lesson, const LineResolution& resolution) {
-    const Text& address = resolution.address;
+void CourseRecordWriter::write(std::size_t index, const LessonRow& lesson, const std::string& address,
+                               const FetchResult& fetched) {
     switch (format_) {
         case CourseFormat::tsv:
             write_tsv(lesson, address);
             return;
         case CourseFormat::json:
-            write_json(lesson, address, resolution);
+            write_json(lesson, address, fetched);
             return;
         case CourseFormat::aria2:
             write_aria2(index, lesson, address);
@@ -25,7 +24,7 @@ void CourseRecordWriter::write(std::size_t index, const LessonRow& lesson, const
     }
 }
 
-void CourseRecordWriter::write_tsv(const LessonRow& lesson, const Text& address) {
+void CourseRecordWriter::write_tsv(const LessonRow& lesson, const std::string& address) {
     out_.append_cell(lesson.number);
     out_.append("\t");
     out_.append_cell(lesson.title);
@@ -36,15 +35,15 @@ void CourseRecordWriter::write_tsv(const LessonRow& lesson, const Text& address)
     out_.end_line();
 }
 
-void CourseRecordWriter::write_json(const LessonRow& lesson, const Text& address,
-                                    const LineResolution& resolution) {
+void CourseRecordWriter::write_json(const LessonRow& lesson, const std::string& address,
+                                    const FetchResult& fetched) {
     // Keys in the order a person reads them; JSON keeps line breaks and tabs
     // as escapes, so the texts are given whole.
-    nlohmann::ordered_json record = {{"number", json_text(lesson.number)},
-                                     {"title", json_text(lesson.title)},
-                                     {"link", json_text(lesson.link)},
-                                     {"address", json_text(address)}};
-    const std::string error = unresolved_line_words(resolution);
+    nlohmann::ordered_json record = {{"number", lesson.number},
+                                     {"title", lesson.title},
+                                     {"link", lesson.link},
+                                     {"address", address}};
+    const std::string error = unresolved_line_words(address, fetched);
     if (!error.empty()) {
         record["error"] = error;
     }
@@ -52,17 +51,16 @@ void CourseRecordWriter::write_json(const LessonRow& lesson, const Text& address
     out_.end_line();
 }
 
-void CourseRecordWriter::write_aria2(std::size_t index, const LessonRow& lesson, const Text& address) {
+void CourseRecordWriter::write_aria2(std::size_t index, const LessonRow& lesson, const std::string& address) {
     if (address.empty()) {
         return;  // nothing to download; standard error says why
     }
     out_.append_cell(address);
     out_.end_line();
     // A file name has its own rule for control characters (they become
-    // spaces), so its parts are converted as they stand.
+    // spaces), so its parts are given as they stand.
     out_.append("  out=");
-    out_.append_utf8(file_names_.name(index + 1, gb18030_to_utf8(lesson.number),
-                                      gb18030_to_utf8(lesson.title), gb18030_to_utf8(address)));
+    out_.append_utf8(file_names_.name(index + 1, lesson.number, lesson.title, address));
     out_.end_line();
 }
 

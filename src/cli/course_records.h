@@ -3,11 +3,12 @@
 // format.
 
 #include <cstddef>
+#include <string>
 
 #include "cli/console.h"
 #include "cli/lesson_file_names.h"
 #include "listing/course_page.h"
-#include "resolve/resolve_run.h"
+#include "net/fetcher.h"
 
 namespace tavrin {
 
@@ -22,14 +23,15 @@ public:
     CourseRecordWriter(CourseFormat format, std::size_t lesson_count, Utf8LineWriter& out)
         : format_(format), out_(out), file_names_(lesson_count) {}
 
-    // The record of the lesson at `index` (0-based, page order). The aria2
-    // format leaves out a lesson without an address.
-    void write(std::size_t index, const LessonRow& lesson, const LineResolution& resolution);
+    // The record of the lesson at `index` (0-based, page order), whose page
+    // gave `address` (empty when none) and was fetched as `fetched` says.
+    // The aria2 format leaves out a lesson without an address.
+    void write(std::size_t index, const LessonRow& lesson, const std::string& address, const FetchResult& fetched);
 
 private:
-    void write_tsv(const LessonRow& lesson, const Text& address);
-    void write_json(const LessonRow& lesson, const Text& address, const LineResolution& resolution);
-    void write_aria2(std::size_t index, const LessonRow& lesson, const Text& address);
+    void write_tsv(const LessonRow& lesson, const std::string& address);
+    void write_json(const LessonRow& lesson, const std::string& address, const FetchResult& fetched);
+    void write_aria2(std::size_t index, const LessonRow& lesson, const std::string& address);
 
     CourseFormat format_;
     Utf8LineWriter& out_;

@@ -1,5 +1,7 @@
 #include "cli/fetch_failure_words.h"
 
+#include "resolve/download_address.h"
+
 namespace tavrin {
 
 std::string fetch_failure_words(const FetchResult& result) {
@@ -43,12 +45,12 @@ std::string fetch_failure_words(const FetchResult& result) {
                                  : "could not fetch the page (" + result.detail + ")";
 }
 
-std::string unresolved_line_words(const LineResolution& resolution) {
-    switch (resolution.outcome) {
+std::string unresolved_line_words(std::string_view address, const FetchResult& fetched) {
+    switch (line_outcome(address, fetched.failure != FetchFailure::none)) {
         case LineOutcome::address_found:
             return {};
         case LineOutcome::fetch_failed:
-            return fetch_failure_words(resolution.fetch);
+            return fetch_failure_words(fetched);
         case LineOutcome::no_address_on_page:
             break;
     }

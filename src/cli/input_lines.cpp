@@ -1,15 +1,14 @@
 #include "cli/input_lines.h"
 
-#include "text/display_encoding.h"
-#include "text/primitives.h"
+#include "text/queue_lines.h"
+#include "text/utf8.h"
 
 namespace tavrin {
 
-std::vector<Text> lesson_urls_from_input(std::string_view utf8) {
-    // The converted text is valid GB18030, so the unit walk of the split meets
-    // every LF at a unit start.
-    std::vector<Text> lines = text_split(text_trim(utf8_to_gb18030(utf8)), "\n");
-    for (Text& line : lines) {
+std::vector<std::string> lesson_urls_from_input(std::string_view input) {
+    const std::string text = utf8_lossy(input);
+    std::vector<std::string> lines = split_text(trim_blanks(text), "\n");
+    for (std::string& line : lines) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }

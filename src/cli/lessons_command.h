@@ -8,7 +8,7 @@
 
 namespace tavrin {
 
-// Reads the course page at `course_url` (UTF-8) as 读取(&R) reads it, within
+// Reads the course page at `course_url` as 读取(&R) reads it, within
 // the bounds of `fetch`, and prints one line per lesson: number, title and
 // link, separated by tabs, in UTF-8. Returns the exit status: 0 when the whole
 // page arrived and gave lessons, 1 otherwise, with the reason on standard

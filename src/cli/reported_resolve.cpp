@@ -1,45 +1,63 @@
 #include "cli/reported_resolve.h"
 
 #include <string>
+#include <utility>
 
 #include "cli/fetch_failure_words.h"
 #include "cli/progress_line.h"
-#include "cli/shown_text.h"
 #include "listing/site.h"
+#include "resolve/address_watch.h"
+#include "resolve/download_address.h"
+#include "resolve/queue_order.h"
 
 namespace tavrin {
 
 namespace {
 
-void report_unresolved(std::FILE* err, LineNoun noun, std::size_t index, const Text& line,
-                       const LineResolution& resolution) {
+void report_unresolved(std::FILE* err, LineNoun noun, std::size_t index, const std::string& line,
+                       const std::string& address, const FetchResult& fetched) {
     if (line.empty()) {
         std::fprintf(err, "tavrin-links-cli: %s %zu: empty line, nothing fetched\n", noun.one, index + 1);
         return;
     }
-    write_error_line(err, std::string(noun.one) + " " + std::to_string(index + 1) + ": " + shown_text(line) +
-                              ": " + unresolved_line_words(resolution));
+    write_error_line(err, std::string(noun.one) + " " + std::to_string(index + 1) + ": " + line + ": " +
+                              unresolved_line_words(address, fetched));
 }
+
+struct LineResult {
+    std::string address;
+    FetchResult fetched;  // without its body
+};
 
 }  // namespace
 
-std::size_t resolve_reported(const std::vector<Text>& lines, const ResolveOptions& options, LineNoun noun,
+std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchOptions& options, LineNoun noun,
                              Console& console, const ResolvedLine& record) {
     std::size_t resolved = 0;
     std::size_t unresolved = 0;
     ProgressLine progress(console.err, console.err_is_terminal, lines.size());
     progress.show(0);
-    ResolveCallbacks callbacks;
-    callbacks.resolved = [&](std::size_t index, LineResolution resolution) {
-        if (resolution.address.empty()) {
+    const std::string& prefix = kTavrinSite.resource_prefix;
+    InQueueOrder<LineResult> order(lines.size());
+    const auto deliver = [&](std::size_t index, const LineResult& line) {
+        if (line.address.empty()) {
             ++unresolved;
             progress.clear();
-            report_unresolved(console.err, noun, index, lines[index], resolution);
+            report_unresolved(console.err, noun, index, lines[index], line.address, line.fetched);
         }
-        record(index, resolution);
+        record(index, line.address, line.fetched);
         progress.show(++resolved);
     };
-    resolve_lines(lines, kTavrinSite.resource_prefix, options, callbacks);
+
+    BatchOptions batch = options;
+    // A page's transfer stops as soon as its address is decided.
+    batch.fetch.watch_body = [&prefix] { return BodyWatch(AddressWatch(prefix)); };
+    BatchCallbacks callbacks;
+    callbacks.finished = [&](std::size_t index, FetchResult fetched) {
+        std::string address = find_download_address(std::move(fetched.body), fetched.response(), prefix);
+        order.ready(index, LineResult{std::move(address), std::move(fetched)}, deliver);
+    };
+    fetch_batch(lines, batch, callbacks);
     progress.clear();
     return unresolved;
 }

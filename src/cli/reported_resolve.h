@@ -5,11 +5,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "cli/console.h"
-#include "resolve/resolve_run.h"
-#include "text/values.h"
+#include "net/fetch_batch.h"
+#include "net/page_bounds.h"
 
 namespace tavrin {
 
@@ -29,13 +30,14 @@ inline constexpr LineNoun kLineNoun{"line", "lines"};
 inline constexpr LineNoun kLessonNoun{"lesson", "lessons"};
 
 // Called in the order of the lines, as soon as a line and every line before it
-// are resolved.
-using ResolvedLine = std::function<void(std::size_t index, const LineResolution& resolution)>;
+// are resolved: the line's address (empty when none) and how its page was
+// fetched (without its body).
+using ResolvedLine = std::function<void(std::size_t index, const std::string& address, const FetchResult& fetched)>;
 
-// Resolves each line (GB18030, taken unchanged as a URL) as 解析(&P) does,
-// with `options` (pages at a time, the bounds of each fetch), and hands each
+// Resolves each line (taken unchanged as a URL) as 解析(&P) does, with
+// `options` (pages at a time, the bounds of each fetch), and hands each
 // result to `record`. Returns how many lines gave no address.
-std::size_t resolve_reported(const std::vector<Text>& lines, const ResolveOptions& options, LineNoun noun,
+std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchOptions& options, LineNoun noun,
                              Console& console, const ResolvedLine& record);
 
 // "3 of 20 lessons gave no download address", when `unresolved` is not zero.

@@ -2,7 +2,7 @@
 
 namespace tavrin {
 
-int resolve_lesson_urls(const std::vector<Text>& lines, const ResolveOptions& options, Console& console) {
+int resolve_lesson_urls(const std::vector<std::string>& lines, const BatchOptions& options, Console& console) {
     if (lines.empty()) {
         // Most likely the listing before it in a pipeline failed; an empty
         // result must not pass for a resolved course.
@@ -14,11 +14,11 @@ int resolve_lesson_urls(const std::vector<Text>& lines, const ResolveOptions& op
     {
         Utf8LineWriter out(console.out);
         unresolved = resolve_reported(lines, options, kLineNoun, console,
-                                      [&](std::size_t, const LineResolution& resolution) {
+                                      [&](std::size_t, const std::string& address, const FetchResult&) {
                                           // One address is one line, like a lesson; an address
                                           // that runs over a line break would shift every
                                           // address after it.
-                                          out.append_cell(resolution.address);
+                                          out.append_cell(address);
                                           out.end_line();
                                           // Each address goes out at once, so that a downloader
                                           // further down the pipeline can start on it.

@@ -3,27 +3,17 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/terminal_text.h"
-#include "text/display_encoding.h"
 
 namespace tavrin {
 
-std::string shown_text(std::string_view gb18030) {
-    // The tabs and line feeds left are the command line's own: a cell's were
-    // made spaces before.
-    return terminal_safe_keeping_layout(gb18030_to_utf8(gb18030));
-}
-
-std::string shown_utf8_text(std::string_view utf8) {
-    return terminal_safe_keeping_layout(utf8);
-}
-
-std::string json_text(std::string_view gb18030) {
-    return gb18030_to_utf8(gb18030);
+std::string shown_text(std::string_view text) {
+    // A cell's tabs and line breaks were made spaces before.
+    return terminal_safe_keeping_layout(text);
 }
 
 std::string json_line(const nlohmann::ordered_json& record) {
     // Not ASCII-only: Chinese stays readable. A byte that is not UTF-8 cannot
-    // come from the conversion, but would become U+FFFD rather than stop the run.
+    // come from a decoded page, but would become U+FFFD rather than stop the run.
     const std::string dumped = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     // The library escapes the characters below 0x20; DEL and U+0080 to U+009F
     // would reach a terminal as they are. Outside strings a record has none.

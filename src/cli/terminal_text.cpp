@@ -1,6 +1,6 @@
 #include "cli/terminal_text.h"
 
-#include "text/charset_check.h"
+#include "text/utf8.h"
 
 namespace tavrin {
 

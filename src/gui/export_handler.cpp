@@ -3,7 +3,6 @@
 #include <QPlainTextEdit>
 
 #include "gui/services.h"
-#include "text/display_encoding.h"
 
 namespace tavrin {
 
@@ -11,7 +10,7 @@ void copy_results(HandlerContext& context) {
     // Byte for byte, blank entries included: the user pastes the addresses
     // as they stand in the box.
     copy_control_text(context.desktop, context.controls.resultEdit);
-    show_message(context.desktop, utf8_to_gb18030("下载地址已复制到剪切板!  "));
+    show_message(context.desktop, QStringLiteral("下载地址已复制到剪切板!  "));
 }
 
 }  // namespace tavrin

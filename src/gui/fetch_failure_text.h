@@ -1,14 +1,14 @@
 #pragma once
-// Why a fetch failed, in the words the user reads (Chinese, UTF-8).
+// Why a fetch failed, in the words the user reads (Chinese).
 
-#include <string>
+#include <QString>
 
 #include "net/fetcher.h"
 
 namespace tavrin {
 
-// A short reason for a failed fetch, such as "找不到服务器"; the empty string
+// A short reason for a failed fetch, such as "找不到服务器"; the empty text
 // when the fetch did not fail.
-std::string fetch_failure_reason(const FetchResult& result);
+QString fetch_failure_reason(const FetchResult& result);
 
 }  // namespace tavrin

@@ -30,10 +30,7 @@ struct FormControls {
 
 // How the handlers reach the website.
 struct PageFetchers {
-    PageFetch course_page = [](const Text& url, const FetchCancellation& cancellation,
-                               const FetchOptions& options) {
-        return fetch_page(url, cancellation, options);
-    };
+    PageFetch course_page = fetch_page;
     BatchFetch lesson_pages = fetch_batch;
 };
 

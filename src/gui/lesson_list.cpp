@@ -86,17 +86,6 @@ void LessonList::contextMenuEvent(QContextMenuEvent* event) {
     emit rightClicked();
 }
 
-int list_insert_row(QTableView* list, int position, const Text& column0) {
-    LessonListModel* model = lesson_model(list);
-    return model == nullptr ? -1 : model->insertLessonRow(position, column0);
-}
-
-void list_set_cell_text(QTableView* list, int row, int column, const Text& text) {
-    if (LessonListModel* model = lesson_model(list)) {
-        model->setCellText(row, column, text);
-    }
-}
-
 int list_first_selected_row(const QTableView* list) {
     int first = -1;
     if (list == nullptr || list->selectionModel() == nullptr) {
@@ -110,10 +99,10 @@ int list_first_selected_row(const QTableView* list) {
     return first;
 }
 
-Text list_get_cell_text(const QTableView* list, int row, int column) {
+std::string list_get_cell_text(const QTableView* list, int row, int column) {
     const LessonListModel* model = lesson_model(list);
-    const Text* cell = model == nullptr ? nullptr : model->cellText(row, column);
-    return cell == nullptr ? Text() : *cell;
+    const std::string* cell = model == nullptr ? nullptr : model->cellText(row, column);
+    return cell == nullptr ? std::string() : *cell;
 }
 
 std::vector<int> list_selected_rows(const QTableView* list) {
@@ -132,7 +121,7 @@ std::vector<int> list_selected_rows(const QTableView* list) {
     return rows;
 }
 
-void list_append_rows(QTableView* list, std::vector<std::array<Text, 3>> rows) {
+void list_append_rows(QTableView* list, std::vector<LessonListModel::Row> rows) {
     if (LessonListModel* model = lesson_model(list)) {
         model->appendLessonRows(std::move(rows));
     }

@@ -5,10 +5,10 @@
 #include <QTableView>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "gui/lesson_list_model.h"
-#include "text/values.h"
 
 namespace tavrin {
 
@@ -43,26 +43,18 @@ private:
     LessonListModel* model_;
 };
 
-// Inserts a row whose column 0 holds the text. A position of 0 or more
-// inserts there (past the last row it appends); a negative one appends.
-// Returns the new row's number, or -1 when the list refuses the row.
-int list_insert_row(QTableView* list, int position, const Text& column0);
-
-// Sets one cell; a row or column that does not exist changes nothing.
-void list_set_cell_text(QTableView* list, int row, int column, const Text& text);
-
 // The lowest selected row, or -1 when no row is selected. It is neither the
 // current row nor the row under the pointer.
 int list_first_selected_row(const QTableView* list);
 
 // The whole text of a cell; a cell of a row that does not exist (-1 among
 // them) gives the empty text.
-Text list_get_cell_text(const QTableView* list, int row, int column = 0);
+std::string list_get_cell_text(const QTableView* list, int row, int column = 0);
 
 // Every selected row in ascending order, whatever order they were chosen in.
 std::vector<int> list_selected_rows(const QTableView* list);
 
 // Appends many rows at once, which the view takes in one step.
-void list_append_rows(QTableView* list, std::vector<std::array<Text, 3>> rows);
+void list_append_rows(QTableView* list, std::vector<LessonListModel::Row> rows);
 
 }  // namespace tavrin

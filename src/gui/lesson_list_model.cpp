@@ -37,13 +37,13 @@ int LessonListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant LessonListModel::data(const QModelIndex& index, int role) const {
-    const Text* cell = index.isValid() ? cellText(index.row(), index.column()) : nullptr;
+    const std::string* cell = index.isValid() ? cellText(index.row(), index.column()) : nullptr;
     if (cell == nullptr) {
         return {};
     }
     switch (role) {
         case Qt::DisplayRole:
-            return text_to_qstring(*cell);
+            return qt_text(*cell);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
         default:
@@ -72,18 +72,6 @@ Qt::ItemFlags LessonListModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-int LessonListModel::insertLessonRow(int position, const Text& column0) {
-    if (rows_.size() >= kMostRows) {
-        return -1;
-    }
-    const int count = rowCount();
-    const int row = (position < 0 || position > count) ? count : position;
-    beginInsertRows({}, row, row);
-    rows_.insert(rows_.begin() + row, Row{column0, Text(), Text()});
-    endInsertRows();
-    return row;
-}
-
 void LessonListModel::appendLessonRows(std::vector<Row> rows) {
     const std::size_t room = kMostRows - rows_.size();
     if (rows.size() > room) {
@@ -98,17 +86,7 @@ void LessonListModel::appendLessonRows(std::vector<Row> rows) {
     endInsertRows();
 }
 
-bool LessonListModel::setCellText(int row, int column, const Text& text) {
-    if (cellText(row, column) == nullptr) {
-        return false;
-    }
-    rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
-    const QModelIndex changed = index(row, column);
-    emit dataChanged(changed, changed, {Qt::DisplayRole});
-    return true;
-}
-
-const Text* LessonListModel::cellText(int row, int column) const {
+const std::string* LessonListModel::cellText(int row, int column) const {
     if (row < 0 || column < 0 || column >= kColumnCount || static_cast<std::size_t>(row) >= rows_.size()) {
         return nullptr;
     }

@@ -1,15 +1,14 @@
 #pragma once
-// The rows of the lesson list. Each cell keeps its GB18030 bytes exactly as
-// they were given and is decoded only when the view asks for what to draw,
-// so filling the list with many thousands of rows stays cheap and a cell
-// reads back byte for byte.
+// The rows of the lesson list. Each cell keeps its text (UTF-8) exactly as it
+// was given and becomes Qt's only when the view asks for what to draw, so
+// filling the list with many thousands of rows stays cheap and a cell reads
+// back byte for byte.
 
 #include <QAbstractTableModel>
 
 #include <array>
+#include <string>
 #include <vector>
-
-#include "text/values.h"
 
 namespace tavrin {
 
@@ -18,7 +17,7 @@ class LessonListModel final : public QAbstractTableModel {
 
 public:
     static constexpr int kColumnCount = 3;
-    using Row = std::array<Text, kColumnCount>;
+    using Row = std::array<std::string, kColumnCount>;
 
     explicit LessonListModel(QObject* parent = nullptr);
 
@@ -28,17 +27,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // Inserts a row whose first cell holds `column0` at `position`; a negative
-    // position or one past the last row appends. Returns the new row's
-    // number, or -1 when the list cannot take another row.
-    int insertLessonRow(int position, const Text& column0);
     // Appends the rows with one notification to the view. Rows beyond the
     // most a list can number are dropped.
     void appendLessonRows(std::vector<Row> rows);
-    // False, changing nothing, when the cell does not exist.
-    bool setCellText(int row, int column, const Text& text);
     // Null when the cell does not exist.
-    const Text* cellText(int row, int column) const;
+    const std::string* cellText(int row, int column) const;
 
 private:
     std::vector<Row> rows_;

@@ -3,11 +3,11 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 
+#include <string>
 #include <vector>
 
 #include "gui/lesson_list.h"
 #include "gui/services.h"
-#include "text/values.h"
 
 namespace tavrin {
 
@@ -17,7 +17,7 @@ constexpr int kLinkColumn = 2;
 
 // Each row's link followed by CR LF, added at the end of the queue at once.
 void queue_rows(HandlerContext& context, const std::vector<int>& rows) {
-    Text lines;
+    std::string lines;
     for (const int row : rows) {
         lines += list_get_cell_text(context.controls.lessonList, row, kLinkColumn);
         lines += "\r\n";

@@ -1,58 +1,48 @@
 #include "gui/run_report.h"
 
 #include "gui/fetch_failure_text.h"
-#include "text/display_encoding.h"
+#include "gui/services.h"
+#include "resolve/download_address.h"
 
 namespace tavrin {
 
-std::string unresolved_reason(const LineResolution& resolution) {
-    switch (resolution.outcome) {
+QString unresolved_reason(std::string_view address, const FetchResult& fetched) {
+    switch (line_outcome(address, fetched.failure != FetchFailure::none)) {
         case LineOutcome::address_found:
             return {};
         case LineOutcome::fetch_failed:
-            return "无法读取页面：" + fetch_failure_reason(resolution.fetch);
+            return QStringLiteral("无法读取页面：") + fetch_failure_reason(fetched);
         case LineOutcome::no_address_on_page:
             break;
     }
-    return "页面中没有下载地址";
+    return QStringLiteral("页面中没有下载地址");
 }
 
-void RunReport::add(const Text& line, const LineResolution& resolution) {
+void RunReport::add(const std::string& line, std::string_view address, const FetchResult& fetched) {
     ++resolved_;
-    if (resolution.address.empty()) {
-        unresolved_.push_back({line, unresolved_reason(resolution)});
+    if (address.empty()) {
+        unresolved_.push_back({line, unresolved_reason(address, fetched)});
     }
 }
 
-Text RunReport::message() const {
-    Text message;
-    const auto add_utf8 = [&message](const std::string& utf8) {
-        message += utf8_to_gb18030(utf8);
-    };
-
-    if (cancelled_) {
-        add_utf8("解析已取消!  \r\n已解析 " + std::to_string(resolved_) + " 条，共 " +
-                 std::to_string(line_count_) + " 条。");
-    } else {
-        add_utf8("解析完毕!  ");
-    }
+QString RunReport::message() const {
+    QString message = cancelled_ ? QStringLiteral("解析已取消!  \r\n已解析 %1 条，共 %2 条。")
+                                       .arg(resolved_)
+                                       .arg(line_count_)
+                                 : QStringLiteral("解析完毕!  ");
     if (unresolved_.empty()) {
         return message;
     }
-    add_utf8("\r\n其中 " + std::to_string(unresolved_.size()) + " 条未找到下载地址。");
+    message += QStringLiteral("\r\n其中 %1 条未找到下载地址。").arg(unresolved_.size());
     std::size_t named = 0;
     for (const Unresolved& entry : unresolved_) {
         if (named == kUnresolvedLinesNamed) {
-            add_utf8("\r\n……另有 " + std::to_string(unresolved_.size() - named) + " 条未列出。");
+            message += QStringLiteral("\r\n……另有 %1 条未列出。").arg(unresolved_.size() - named);
             break;
         }
-        message += "\r\n";
-        if (entry.line.empty()) {
-            add_utf8("（空行）");
-        } else {
-            message += entry.line;
-        }
-        add_utf8("：" + entry.reason);
+        message += QStringLiteral("\r\n");
+        message += entry.line.empty() ? QStringLiteral("（空行）") : qt_text(entry.line);
+        message += QStringLiteral("：") + entry.reason;
         ++named;
     }
     return message;

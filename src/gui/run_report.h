@@ -1,42 +1,46 @@
 #pragma once
 // What the end-of-run message of a resolution run says.
 
+#include <QString>
+
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "resolve/resolve_run.h"
-#include "text/values.h"
+#include "net/fetcher.h"
 
 namespace tavrin {
 
 // The message names at most this many of the lines that gave no address.
 inline constexpr std::size_t kUnresolvedLinesNamed = 10;
 
-// Why a line gave no address, in the words the user reads (UTF-8).
-std::string unresolved_reason(const LineResolution& resolution);
+// Why a line gave no `address`, its page fetched as `fetched` says, in the
+// words the user reads; empty when it gave one.
+QString unresolved_reason(std::string_view address, const FetchResult& fetched);
 
 class RunReport {
 public:
     explicit RunReport(std::size_t line_count) : line_count_(line_count) {}
 
-    // Line by line, in queue order.
-    void add(const Text& line, const LineResolution& resolution);
+    // Line by line, in queue order: the line, the address it gave (empty
+    // when none) and how its page was fetched.
+    void add(const std::string& line, std::string_view address, const FetchResult& fetched);
     void mark_cancelled() { cancelled_ = true; }
 
     std::size_t resolved() const { return resolved_; }
     std::size_t unresolved() const { return unresolved_.size(); }
 
-    // The end-of-run message (GB18030): "解析完毕!  " alone when every line gave
-    // an address; otherwise followed by the count of lines without one and up
+    // The end-of-run message: "解析完毕!  " alone when every line gave an
+    // address; otherwise followed by the count of lines without one and up
     // to ten of them with their reasons. A cancelled run says so and how many
     // lines were resolved.
-    Text message() const;
+    QString message() const;
 
 private:
     struct Unresolved {
-        Text line;
-        std::string reason;
+        std::string line;
+        QString reason;
     };
     std::size_t line_count_;
     std::size_t resolved_ = 0;

@@ -7,33 +7,26 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "text/display_encoding.h"
-
 namespace tavrin {
 
-const Text kDefaultMessageCaption = "\xD0\xC5\xCF\xA2\xA3\xBA";  // "信息：", full-width colon
-
-QString text_to_qstring(const Text& text) {
-    // Plain ASCII reads the same in GB18030 and needs no converter; most
-    // texts of the lesson list are links.
-    if (text_is_ascii(text)) {
-        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-    }
-    const std::string utf8 = gb18030_to_utf8(text);
+QString qt_text(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-Text qstring_to_text(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return utf8_to_gb18030(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+std::string program_text(const QString& text) {
+    return text.toStdString();
+}
+
+QString default_message_caption() {
+    return QStringLiteral("信息：");  // its colon is the full-width one
 }
 
 namespace {
 
 // A text for a multi-line box: every line end becomes the one line break Qt
 // knows, so that the box shows a new line where the text has one.
-QString to_multi_line(const Text& text) {
-    QString lines = text_to_qstring(text);
+QString to_multi_line(std::string_view text) {
+    QString lines = qt_text(text);
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return lines;
@@ -59,11 +52,11 @@ QString from_multi_line(const QTextDocument& document) {
 
 }  // namespace
 
-void show_message(Desktop& desktop, const Text& text, const std::optional<Text>& caption) {
-    desktop.showInformation(text_to_qstring(text), text_to_qstring(caption.value_or(kDefaultMessageCaption)));
+void show_message(Desktop& desktop, const QString& text, const std::optional<QString>& caption) {
+    desktop.showInformation(text, caption.value_or(default_message_caption()));
 }
 
-QString control_unicode_text(const QWidget* control) {
+QString control_text(const QWidget* control) {
     if (const auto* line = qobject_cast<const QLineEdit*>(control)) {
         return line->text();
     }
@@ -73,23 +66,19 @@ QString control_unicode_text(const QWidget* control) {
     return {};
 }
 
-Text get_control_text(const QWidget* control) {
-    return qstring_to_text(control_unicode_text(control));
-}
-
 void copy_control_text(Desktop& desktop, const QWidget* control) {
-    desktop.setClipboardText(control_unicode_text(control));
+    desktop.setClipboardText(control_text(control));
 }
 
-void set_control_text(QWidget* control, const Text& text) {
+void set_control_text(QWidget* control, std::string_view text) {
     if (auto* line = qobject_cast<QLineEdit*>(control)) {
-        line->setText(text_to_qstring(text));
+        line->setText(qt_text(text));
     } else if (auto* box = qobject_cast<QPlainTextEdit*>(control)) {
         box->setPlainText(to_multi_line(text));
     }
 }
 
-void append_edit_text(QPlainTextEdit* box, const Text& text) {
+void append_edit_text(QPlainTextEdit* box, std::string_view text) {
     if (box == nullptr) {
         return;
     }
@@ -107,8 +96,8 @@ void append_edit_text(QPlainTextEdit* box, const Text& text) {
     box->ensureCursorVisible();
 }
 
-void open_url(Desktop& desktop, const Text& url) {
-    desktop.openUrl(text_to_qstring(url));
+void open_url(Desktop& desktop, std::string_view url) {
+    desktop.openUrl(qt_text(url));
 }
 
 }  // namespace tavrin

@@ -32,33 +32,12 @@ using MatchContext = std::unique_ptr<pcre2_match_context, MatchContextDeleter>;
 // The expression compiled twice: as written, for searches, and anchored, for
 // the stretches that literal pieces have bounded (the just-in-time code
 // cannot be anchored at match time).
-struct PatternObject::Compiled {
+struct Pattern::Compiled {
     Code searching;
     Code anchored;
 };
 
-PatternObject::PatternObject() = default;
-PatternObject::~PatternObject() = default;
-
-void PatternObject::replace(std::unique_ptr<Compiled> compiled) {
-    // The new expression exists before the old one goes.
-    compiled_ = std::move(compiled);
-}
-
-std::unique_ptr<PatternObject> pattern_create() {
-    return std::make_unique<PatternObject>();
-}
-
-void pattern_release(std::unique_ptr<PatternObject>& pattern) {
-    pattern.reset();
-}
-
 namespace {
-
-// A text ends at its first zero byte.
-std::string_view up_to_zero_byte(std::string_view text) {
-    return text.substr(0, text.find('\0'));
-}
 
 void throw_if_out_of_memory(int code) {
     if (code == PCRE2_ERROR_NOMEMORY) {
@@ -110,7 +89,7 @@ constexpr auto kMaxOffset = static_cast<std::size_t>(std::numeric_limits<std::in
 // record whose offsets count from the start of the text.
 class Searcher {
 public:
-    Searcher(const PatternObject::Compiled& compiled, std::string_view text)
+    Searcher(const Pattern::Compiled& compiled, std::string_view text)
         : compiled_(compiled),
           text_(text),
           data_(pcre2_match_data_create_from_pattern(compiled.searching.get(), nullptr)),
@@ -161,7 +140,7 @@ public:
     bool match_empty() const { return record_.groups[0].length == 0; }
 
 private:
-    const PatternObject::Compiled& compiled_;
+    const Pattern::Compiled& compiled_;
     std::string_view text_;
     MatchData data_;
     MatchContext context_;
@@ -171,7 +150,7 @@ private:
 // Where the earliest chain of `pieces` from `start` begins and ends: the first
 // occurrence of the first piece, then of each next piece after the end of the
 // one before. False when they do not all follow.
-bool find_chain(std::string_view text, std::size_t start, const std::vector<std::string_view>& pieces,
+bool find_chain(std::string_view text, std::size_t start, const std::vector<std::string>& pieces,
                 std::size_t& chain_begin, std::size_t& chain_end) {
     std::size_t position = start;
     for (std::size_t index = 0; index < pieces.size(); ++index) {
@@ -190,36 +169,31 @@ bool find_chain(std::string_view text, std::size_t start, const std::vector<std:
 
 }  // namespace
 
-bool pattern_compile(PatternObject& pattern, std::string_view pattern_text, bool case_sensitive) {
-    const std::string_view source = up_to_zero_byte(pattern_text);
-    // Perl syntax as Boost.Regex read it before: "." takes line breaks too,
-    // "^" and "$" also match at line breaks.
-    std::uint32_t options = PCRE2_DOTALL | PCRE2_MULTILINE;
-    if (!case_sensitive) {
-        options |= PCRE2_CASELESS;
-    }
-    auto compiled = std::make_unique<PatternObject::Compiled>();
-    compiled->searching = compile(source, options);
+Pattern::Pattern(std::string_view expression) {
+    // Perl syntax as Boost.Regex read it: "." takes line breaks too, "^" and
+    // "$" also match at line breaks.
+    constexpr std::uint32_t kOptions = PCRE2_DOTALL | PCRE2_MULTILINE;
+    auto compiled = std::make_unique<Compiled>();
+    compiled->searching = compile(expression, kOptions);
     if (!compiled->searching) {
-        return false;
-    }
-    compiled->anchored = compile(source, options | PCRE2_ANCHORED);
-    if (!compiled->anchored) {
-        return false;
-    }
-    pattern.replace(std::move(compiled));
-    return true;
-}
-
-void pattern_for_each_match(const PatternObject& pattern, std::string_view text,
-                            const std::vector<std::string_view>& pieces,
-                            const std::function<void(const MatchRecord&)>& take) {
-    const std::string_view searched = up_to_zero_byte(text);
-    const std::size_t length = searched.size();
-    if (length == 0 || pattern.compiled() == nullptr) {
         return;
     }
-    Searcher searcher(*pattern.compiled(), searched);
+    compiled->anchored = compile(expression, kOptions | PCRE2_ANCHORED);
+    if (!compiled->anchored) {
+        return;
+    }
+    compiled_ = std::move(compiled);
+}
+
+Pattern::~Pattern() = default;
+
+void Pattern::for_each_match(std::string_view text, const std::vector<std::string>& pieces,
+                             const std::function<void(const MatchRecord&)>& take) const {
+    const std::size_t length = text.size();
+    if (length == 0 || !compiled_) {
+        return;
+    }
+    Searcher searcher(*compiled_, text);
     std::size_t start = 0;
     while (start <= length) {
         if (pieces.empty()) {
@@ -229,7 +203,7 @@ void pattern_for_each_match(const PatternObject& pattern, std::string_view text,
         } else {
             std::size_t chain_begin = 0;
             std::size_t chain_end = 0;
-            if (!find_chain(searched, start, pieces, chain_begin, chain_end) ||
+            if (!find_chain(text, start, pieces, chain_begin, chain_end) ||
                 !searcher.search(chain_begin, chain_end, true)) {
                 return;
             }
@@ -238,14 +212,6 @@ void pattern_for_each_match(const PatternObject& pattern, std::string_view text,
         // An empty match would be found again at the same place.
         start = searcher.match_empty() ? searcher.match_end() + 1 : searcher.match_end();
     }
-}
-
-std::vector<MatchRecord> pattern_search_all(const PatternObject& pattern, std::string_view text,
-                                            const std::vector<std::string_view>& pieces) {
-    std::vector<MatchRecord> records;
-    pattern_for_each_match(pattern, text, pieces,
-                           [&records](const MatchRecord& record) { records.push_back(record); });
-    return records;
 }
 
 std::string_view match_group_view(const MatchRecord& record, std::string_view searched_text, int index) {
@@ -262,15 +228,6 @@ std::string_view match_group_view(const MatchRecord& record, std::string_view se
         return {};
     }
     return searched_text.substr(offset, static_cast<std::size_t>(span.length));
-}
-
-Text match_group_text(const MatchRecord& record, std::string_view searched_text, int index) {
-    return Text(match_group_view(record, searched_text, index));
-}
-
-void match_release(MatchRecord& record) {
-    record.groups.clear();
-    record.groups.shrink_to_fit();
 }
 
 }  // namespace tavrin

@@ -1,7 +1,7 @@
 #pragma once
-// Inside the fetcher: the one request shape and the one result mapping that
-// `fetch_page` (easy interface) and `fetch_batch` (multi interface) share.
-// Not for use outside src/net.
+// Inside the fetcher: the one request shape, the one result mapping and the
+// one transfer of a page, which every fetch runs on libcurl's multi interface.
+// Not for use outside src/net (and its tests).
 
 #include <curl/curl.h>
 
@@ -44,12 +44,12 @@ private:
     std::size_t held_ = 0;
 };
 
-// One transfer of one prepared URL (see `prepare_request_url`): an easy handle
+// One transfer of one prepared URL (see `prepare_url`): an easy handle
 // shaped by `shape_request`, the body it collects and curl's error text.
 // The object hands its own address to curl, so it never moves.
 class PageTransfer {
 public:
-    // `request_url` must come from `prepare_request_url` (http or https, no
+    // `request_url` must come from `prepare_url` (http or https, no
     // fragment, dot segments resolved). The body buffer is charged to
     // `budget`, which must outlive the transfer. Throws std::bad_alloc when
     // curl cannot make a handle.
@@ -94,7 +94,7 @@ private:
     std::chrono::steady_clock::time_point started_;
     BodyBudget& budget_;
     std::size_t charged_ = 0;  // bytes of `budget_` this body holds: its buffer's size
-    std::unique_ptr<BodyWatch> watch_;
+    BodyWatch watch_;
     Stop stop_ = Stop::no;
     bool first_piece_ = true;
     // False from a status line until the blank line that ends its headers:
@@ -104,18 +104,23 @@ private:
     // response line came back.
     bool awaiting_answer_ = false;
     std::exception_ptr receive_error_;
-    ByteSet body_;
+    std::string body_;  // the buffer, charged to the budget; the result's body at the end
     char error_text_[CURL_ERROR_SIZE] = {};
 };
 
-// A URL as `prepare_request_url` makes it, with the reason and the words for
-// a refusal.
+// A URL as it goes out, or why it does not.
 struct PreparedUrl {
     std::string url;  // empty when refused
     FetchFailure refusal = FetchFailure::none;
     std::string detail;
 };
-PreparedUrl prepare_url(const Text& url);
+
+// `url` (UTF-8) as it goes out: in GB18030, trailing white space removed,
+// each space after the URL's start sent as %20 (as browsers send a link with
+// a space), the fragment cut, "." and ".." segments resolved. Refused when
+// empty, holding a control character, without a scheme, malformed, or not
+// http or https.
+PreparedUrl prepare_url(std::string_view url);
 
 // The result for a refused URL: the empty byte set, nothing sent.
 FetchResult refused_result(const PreparedUrl& prepared);

@@ -63,7 +63,7 @@ struct MultiDeleter {
 
 class BatchRun {
 public:
-    BatchRun(const std::vector<Text>& urls, const BatchOptions& options, const BatchCallbacks& callbacks,
+    BatchRun(const std::vector<std::string>& urls, const BatchOptions& options, const BatchCallbacks& callbacks,
              const FetchCancellation* cancellation)
         : urls_(urls),
           options_(options),
@@ -197,7 +197,7 @@ private:
         }
     }
 
-    const std::vector<Text>& urls_;
+    const std::vector<std::string>& urls_;
     const BatchOptions& options_;
     const BatchCallbacks& callbacks_;
     const std::size_t max_parallel_;
@@ -211,7 +211,7 @@ private:
 }  // namespace
 }  // namespace detail
 
-void fetch_batch(const std::vector<Text>& urls, const BatchOptions& options, const BatchCallbacks& callbacks,
+void fetch_batch(const std::vector<std::string>& urls, const BatchOptions& options, const BatchCallbacks& callbacks,
                  const FetchCancellation* cancellation) {
     if (urls.empty() || (cancellation && cancellation->cancelled()))
         return;
@@ -219,13 +219,15 @@ void fetch_batch(const std::vector<Text>& urls, const BatchOptions& options, con
     run.run();
 }
 
-FetchResult fetch_page(const Text& url, const FetchCancellation& cancellation, const FetchOptions& options) {
+FetchResult fetch_page(std::string_view url, const FetchOptions& options, const FetchCancellation* cancellation) {
+    // One page is a batch of one: the same transfer, and the same waiting
+    // that a cancellation can wake.
     FetchResult fetched;
     BatchCallbacks callbacks;
     callbacks.finished = [&fetched](std::size_t, FetchResult result) {
         fetched = std::move(result);
     };
-    fetch_batch({url}, BatchOptions{1, options, options.max_body_bytes}, callbacks, &cancellation);
+    fetch_batch({std::string(url)}, BatchOptions{1, options, options.max_body_bytes}, callbacks, cancellation);
     return fetched;
 }
 

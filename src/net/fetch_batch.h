@@ -7,44 +7,14 @@
 // the thread that calls `fetch_batch`. Up to `max_parallel`
 // transfers run at a time, started in the order of the URLs.
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
-#include <mutex>
+#include <string>
 #include <vector>
 
 #include "net/fetcher.h"
-#include "text/values.h"
 
 namespace tavrin {
-
-namespace detail {
-class CancellationWatch;
-}
-
-// Stops a running batch from another thread (or from a callback). Once
-// cancelled it stays cancelled; a batch handed a cancelled object sends
-// nothing.
-class FetchCancellation {
-public:
-    FetchCancellation() = default;
-    FetchCancellation(const FetchCancellation&) = delete;
-    FetchCancellation& operator=(const FetchCancellation&) = delete;
-
-    // Any thread. Wakes every batch that runs with this object at once: no
-    // transfer starts after it, running ones are dropped and `fetch_batch`
-    // returns.
-    void cancel();
-    bool cancelled() const;
-
-private:
-    friend class detail::CancellationWatch;
-    mutable std::mutex mutex_;
-    std::atomic<bool> cancelled_{false};
-    // How to wake each batch that runs with this object, by a key.
-    mutable std::vector<std::pair<std::size_t, std::function<void()>>> wakers_;
-    mutable std::size_t next_key_ = 0;
-};
 
 struct BatchOptions {
     // Transfers at a time; values below 1 count as 1.
@@ -77,22 +47,17 @@ struct BatchCallbacks {
 // scheme, not http/https ...) finishes at once with the refusal and sends
 // nothing. An exception thrown by a callback ends the batch (every transfer
 // is closed) and passes on to the caller.
-void fetch_batch(const std::vector<Text>& urls, const BatchOptions& options, const BatchCallbacks& callbacks,
+void fetch_batch(const std::vector<std::string>& urls, const BatchOptions& options, const BatchCallbacks& callbacks,
                  const FetchCancellation* cancellation = nullptr);
 
 // What runs a batch: `fetch_batch` itself, or a stand-in that answers from
 // memory so that callers can be tested without sockets.
 using BatchFetch =
-    std::function<void(const std::vector<Text>& urls, const BatchOptions& options,
+    std::function<void(const std::vector<std::string>& urls, const BatchOptions& options,
                        const BatchCallbacks& callbacks, const FetchCancellation* cancellation)>;
 
-// One page, as `fetch_page` fetches it, but stoppable through `cancellation`;
-// a cancelled fetch gives an empty result.
-FetchResult fetch_page(const Text& url, const FetchCancellation& cancellation,
-                       const FetchOptions& options = {});
-
-// What fetches one page: `fetch_page` above, or a stand-in.
-using PageFetch = std::function<FetchResult(const Text& url, const FetchCancellation& cancellation,
-                                            const FetchOptions& options)>;
+// What fetches one page: `fetch_page`, or a stand-in.
+using PageFetch = std::function<FetchResult(std::string_view url, const FetchOptions& options,
+                                            const FetchCancellation* cancellation)>;
 
 }  // namespace tavrin

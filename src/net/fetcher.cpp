@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "net/curl_request.h"
+#include "text/gb18030.h"
 
 namespace tavrin {
 namespace detail {
@@ -185,9 +186,11 @@ void ensure_curl_initialised() {
         throw std::bad_alloc();
 }
 
-PreparedUrl prepare_url(const Text& url) {
+PreparedUrl prepare_url(std::string_view url) {
     PreparedUrl prepared;
-    std::string_view text(url);
+    // The URL goes out in the desktop's encoding, as its platform sends it.
+    const Gb18030 on_the_wire = encode_gb18030(url);
+    std::string_view text = on_the_wire.view();
     while (!text.empty() && is_trailing_space(text.back()))
         text.remove_suffix(1);
     if (text.empty()) {
@@ -329,7 +332,7 @@ bool PageTransfer::store(std::string_view piece) {
     if (stop_ != Stop::no)
         return false;
     if (watch_) {
-        if (const std::optional<std::size_t> decided = watch_->decided(body_)) {
+        if (const std::optional<std::size_t> decided = watch_(body_)) {
             body_.resize(std::min(*decided, body_.size()));
             stop_ = Stop::decided;
             return false;
@@ -384,7 +387,7 @@ bool PageTransfer::make_room(std::size_t needed, std::size_t wanted, bool fill_e
         // A fresh buffer gets exactly the capacity asked for (growing in
         // place may round up to twice the old one), so that what the budget
         // counts is what is held.
-        ByteSet grown;
+        std::string grown;
         grown.reserve(granted);
         advise_page_buffer(grown.data(), grown.capacity(), fill_expected);
         grown.append(body_);
@@ -442,18 +445,18 @@ FetchResult PageTransfer::finish(CURLcode code) {
         case Stop::no:
             break;
         case Stop::decided:
-            result.body = std::move(body_);
+            result.body = Bytes(std::move(body_));
             return result;
         case Stop::size_limit:
             result.failure = FetchFailure::body_too_large;
             result.detail = "the body reached the limit of " + std::to_string(max_body_bytes_) + " bytes";
-            result.body = std::move(body_);
+            result.body = Bytes(std::move(body_));
             return result;
         case Stop::budget:
             result.failure = FetchFailure::batch_too_large;
             result.detail = "the bodies fetched at once reached their shared limit of " +
                             std::to_string(budget_.limit()) + " bytes";
-            result.body = std::move(body_);
+            result.body = Bytes(std::move(body_));
             return result;
     }
     if (code == CURLE_OK && !headers_complete_) {
@@ -463,34 +466,13 @@ FetchResult PageTransfer::finish(CURLcode code) {
     }
     result.failure = code == CURLE_OPERATION_TIMEDOUT ? timed_out_failure() : failure_of(code, easy_);
     if (code == CURLE_OK || keeps_partial_body(code))
-        result.body = std::move(body_);
+        result.body = Bytes(std::move(body_));
     if (code != CURLE_OK)
         result.detail = error_text_[0] != '\0' ? error_text_ : curl_easy_strerror(code);
     return result;
 }
 
 }  // namespace detail
-
-std::string prepare_request_url(const Text& url, FetchFailure* why) {
-    detail::PreparedUrl prepared = detail::prepare_url(url);
-    if (why)
-        *why = prepared.refusal;
-    return std::move(prepared.url);
-}
-
-FetchResult fetch_page(const Text& url, const FetchOptions& options) {
-    const detail::PreparedUrl prepared = detail::prepare_url(url);
-    if (prepared.url.empty())
-        return detail::refused_result(prepared);
-    detail::BodyBudget budget(options.max_body_bytes, 1);
-    detail::PageTransfer transfer(prepared.url, options, budget);
-    const CURLcode code = transfer.ready() ? curl_easy_perform(transfer.handle()) : CURLE_OK;
-    return transfer.finish(code);
-}
-
-ByteSet fetch_url(const Text& url) {
-    return fetch_page(url).body;
-}
 
 bool certificate_rejected(const FetchResult& result) {
     return result.failure == FetchFailure::tls_failure &&

@@ -15,7 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "text/values.h"
+#include "net/fetch_cancellation.h"
+#include "text/bytes.h"
+#include "text/page_text.h"
 
 namespace tavrin {
 
@@ -48,15 +50,11 @@ enum class FetchFailure {
     other,
 };
 
-// Looks at a body while it arrives, for a caller that needs only its beginning.
-class BodyWatch {
-public:
-    virtual ~BodyWatch() = default;
-    // Called after each piece with the whole body so far. Once the rest of the
-    // body cannot change what the caller makes of it, returns how many leading
-    // bytes to keep; the transfer then stops and counts as a whole body.
-    virtual std::optional<std::size_t> decided(std::string_view body) = 0;
-};
+// Looks at a body while it arrives, for a caller that needs only its
+// beginning: called after each piece with the whole body so far. Once the rest
+// of the body cannot change what the caller makes of it, it returns how many
+// leading bytes to keep; the transfer then stops and counts as a whole body.
+using BodyWatch = std::function<std::optional<std::size_t>(std::string_view body)>;
 
 // The defaults are the widest bounds the program allows any page: those of a
 // course page.
@@ -75,42 +73,39 @@ struct FetchOptions {
     // Redirects followed; one more gives redirect_refused. Below 0 counts as 0.
     long max_redirects = 10;
     // Makes one watch for each transfer; empty: every body is read to its end.
-    std::function<std::unique_ptr<BodyWatch>()> watch_body;
+    std::function<BodyWatch()> watch_body;
 };
 
 struct FetchResult {
-    ByteSet body;  // what arrived; empty on most failures
+    Bytes body;  // what arrived; empty on most failures
     FetchFailure failure = FetchFailure::none;
     std::string detail;  // the HTTP client's own words, for messages and logs
     // The Content-Type of the response the body came with; empty when none.
     // Initialised here, so that a result written as {body, failure, detail}
     // needs no fourth value.
     std::string content_type{};
+
+    // What the response said besides the body, for reading it. Refers to
+    // `content_type`, so it lives no longer than this result.
+    PageResponse response() const { return PageResponse{content_type, failure == FetchFailure::none}; }
 };
 
-// The URL as it goes out: trailing white space removed, each space after the
-// URL's start sent as %20 (as browsers send a link with a space), the
-// fragment cut, "." and ".." segments resolved. Empty when the URL is
-// refused; `why` then says so.
-std::string prepare_request_url(const Text& url, FetchFailure* why = nullptr);
-
-// One fetch on the calling thread (libcurl's easy interface), blocking until
-// the transfer ends. A connection attempt gives up after the connect time-out;
-// a transfer gives up once it moved less than one byte a second for the stall
-// time (curl averages the speed over a few seconds, so a body that stops after
-// a burst gives up a few seconds later than that); the whole fetch gives up at
-// its time limit. The body is kept for none, broken_read, timed_out,
-// time_limit, body_too_large and batch_too_large; every other failure gives the
-// empty byte set. `detail` holds curl's words (empty on success). Throws only
-// std::bad_alloc. Any thread; fetches on several threads do not share state.
-FetchResult fetch_page(const Text& url, const FetchOptions& options = {});
+// One fetch of `url` (UTF-8; it goes out in GB18030, the desktop's encoding,
+// as the window's platform sends it), blocking until the transfer ends. A
+// connection attempt gives up after the connect time-out; a transfer gives up
+// once it moved less than one byte a second for the stall time (curl averages
+// the speed over a few seconds, so a body that stops after a burst gives up a
+// few seconds later than that); the whole fetch gives up at its time limit.
+// The body is kept for none, broken_read, timed_out, time_limit,
+// body_too_large and batch_too_large; every other failure gives the empty
+// byte set. `detail` holds curl's words (empty on success). A cancelled fetch
+// gives an empty result at once. Throws only std::bad_alloc. Any thread;
+// fetches on several threads do not share state.
+FetchResult fetch_page(std::string_view url, const FetchOptions& options = {},
+                       const FetchCancellation* cancellation = nullptr);
 
 // Whether a TLS failure was the server's certificate being rejected, rather
 // than the handshake failing in another way.
 bool certificate_rejected(const FetchResult& result);
-
-// The body alone: any status's body, the bytes that arrived before a broken
-// read, or the empty byte set.
-ByteSet fetch_url(const Text& url);
 
 }  // namespace tavrin

@@ -5,11 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "text/values.h"
 
 namespace tavrin {
 
 namespace {
+
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 // Where a reading found the address: the first byte of the prefix and the
 // closing double quote.
@@ -40,7 +43,7 @@ protected:
     Span span_;
 };
 
-// The page as characters, as it reads once converted from UTF-8: an ASCII
+// The page as characters, as it reads once decoded: an ASCII
 // byte never stands inside a multi-byte character, so a byte search finds
 // the prefix and the quote where a search by characters does.
 class ByCharacters : public Reading {
@@ -76,7 +79,7 @@ private:
     std::size_t scan_ = 0;
 };
 
-// The raw bytes read by units, as `text_find` walks them: a byte of 0x80 or
+// The raw bytes read by units: a byte of 0x80 or
 // above starts a unit of two bytes, and only unit starts are tried.
 class ByUnits : public Reading {
 public:
@@ -132,55 +135,53 @@ private:
     std::size_t walk_ = 0;
 };
 
-class AddressWatch final : public BodyWatch {
-public:
-    explicit AddressWatch(std::string_view prefix) : prefix_(prefix), gave_up_(prefix.empty()) {}
-
-    std::optional<std::size_t> decided(std::string_view body) override {
-        if (gave_up_)
-            return std::nullopt;
-        if (!text_end_) {
-            if (const std::size_t zero = body.find('\0', zero_scan_); zero != std::string_view::npos)
-                text_end_ = zero;
-            else
-                zero_scan_ = body.size();
-        }
-        const bool ended = text_end_.has_value();
-        const std::string_view text = body.substr(0, text_end_.value_or(body.size()));
-        by_characters_.advance(text, ended, prefix_);
-        by_units_.advance(text, ended, prefix_);
-
-        const Outcome characters = by_characters_.outcome();
-        const Outcome units = by_units_.outcome();
-        if (characters == Outcome::searching || units == Outcome::searching)
-            return std::nullopt;
-        if (characters == Outcome::none && units == Outcome::none)
-            return *text_end_ + 1;  // no address in either reading, whatever follows
-        if (characters == Outcome::found && units == Outcome::found &&
-            by_characters_.span() == by_units_.span()) {
-            const Span& span = by_units_.span();
-            // Bytes that are not ASCII may read differently once converted;
-            // which conversion applies depends on the rest of the page.
-            if (text_is_ascii(text.substr(span.prefix_at, span.quote_at - span.prefix_at)))
-                return span.quote_at + 1;
-        }
-        gave_up_ = true;
-        return std::nullopt;
-    }
-
-private:
-    std::string prefix_;
-    bool gave_up_;
-    std::optional<std::size_t> text_end_;
-    std::size_t zero_scan_ = 0;
-    ByCharacters by_characters_;
-    ByUnits by_units_;
-};
-
 }  // namespace
 
-std::unique_ptr<BodyWatch> watch_for_download_address(std::string_view resource_prefix) {
-    return std::make_unique<AddressWatch>(resource_prefix);
+struct AddressWatch::Readings {
+    explicit Readings(std::string_view resource_prefix)
+        : prefix(resource_prefix), gave_up(resource_prefix.empty()) {}
+
+    std::string prefix;
+    bool gave_up;
+    std::optional<std::size_t> text_end;
+    std::size_t zero_scan = 0;
+    ByCharacters by_characters;
+    ByUnits by_units;
+};
+
+AddressWatch::AddressWatch(std::string_view resource_prefix)
+    : readings_(std::make_shared<Readings>(resource_prefix)) {}
+
+std::optional<std::size_t> AddressWatch::operator()(std::string_view body) {
+    Readings& r = *readings_;
+    if (r.gave_up)
+        return std::nullopt;
+    if (!r.text_end) {
+        if (const std::size_t zero = body.find('\0', r.zero_scan); zero != std::string_view::npos)
+            r.text_end = zero;
+        else
+            r.zero_scan = body.size();
+    }
+    const bool ended = r.text_end.has_value();
+    const std::string_view text = body.substr(0, r.text_end.value_or(body.size()));
+    r.by_characters.advance(text, ended, r.prefix);
+    r.by_units.advance(text, ended, r.prefix);
+
+    const Outcome characters = r.by_characters.outcome();
+    const Outcome units = r.by_units.outcome();
+    if (characters == Outcome::searching || units == Outcome::searching)
+        return std::nullopt;
+    if (characters == Outcome::none && units == Outcome::none)
+        return *r.text_end + 1;  // no address in either reading, whatever follows
+    if (characters == Outcome::found && units == Outcome::found && r.by_characters.span() == r.by_units.span()) {
+        const Span& span = r.by_units.span();
+        // Bytes that are not ASCII may read differently once decoded; which
+        // decoding applies depends on the rest of the page.
+        if (is_ascii(text.substr(span.prefix_at, span.quote_at - span.prefix_at)))
+            return span.quote_at + 1;
+    }
+    r.gave_up = true;
+    return std::nullopt;
 }
 
 }  // namespace tavrin

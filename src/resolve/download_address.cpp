@@ -1,42 +1,80 @@
 #include "resolve/download_address.h"
 
-#include "listing/fetched_page.h"
-#include "text/charset.h"
-#include "text/primitives.h"
+#include <utility>
+
+#include "text/gb18030_bridge.h"
 
 namespace tavrin {
 
-Text cut_download_address(std::string_view page_text, std::string_view resource_prefix) {
-    const Text page = text_from_bytes(page_text);
-    const std::int32_t prefix_at = text_find(page, resource_prefix);
-    // Without a prefix the quote search runs from the start of the page and
-    // the cut below gives the empty text for the start of -1.
-    const std::int32_t quote_at = text_find(page, "\"", prefix_at);
-    return text_middle(page, prefix_at, quote_at - prefix_at);
+namespace {
+
+// A text ends at its first zero byte.
+std::string_view up_to_zero_byte(std::string_view text) {
+    return text.substr(0, text.find('\0'));
 }
 
-Text find_download_address(std::string_view page, const PageResponse& response,
-                           std::string_view resource_prefix) {
-    const PageCharsetDecision decision = decide_page_charset(page, response);
+// The address in raw bytes that no character set reads, walked as the
+// desktop's encoding is: by units, where a byte of 0x80 or above starts a unit
+// of two bytes; the prefix and the quote count only at a unit start.
+std::string_view cut_by_units(std::string_view bytes, std::string_view prefix) {
+    std::size_t at = 0;
+    const auto step = [&bytes](std::size_t& position) {
+        const bool lead = static_cast<unsigned char>(bytes[position]) >= 0x80;
+        position += (lead && position + 1 < bytes.size()) ? 2 : 1;
+    };
+    while (at + prefix.size() <= bytes.size() && bytes.compare(at, prefix.size(), prefix) != 0) {
+        step(at);
+    }
+    if (at + prefix.size() > bytes.size()) {
+        return {};
+    }
+    std::size_t quote = at;
+    while (quote < bytes.size() && bytes[quote] != '"') {
+        step(quote);
+    }
+    if (quote >= bytes.size()) {
+        return {};
+    }
+    return bytes.substr(at, quote - at);
+}
+
+}  // namespace
+
+std::string cut_download_address(std::string_view page_text, std::string_view resource_prefix) {
+    const std::string_view text = up_to_zero_byte(page_text);
+    const std::size_t prefix_at = text.find(resource_prefix);
+    if (prefix_at == std::string_view::npos || resource_prefix.empty()) {
+        return {};
+    }
+    const std::size_t quote_at = text.find('"', prefix_at);
+    if (quote_at == std::string_view::npos) {
+        return {};
+    }
+    return std::string(text.substr(prefix_at, quote_at - prefix_at));
+}
+
+std::string find_download_address(Bytes page, const PageResponse& response, std::string_view resource_prefix) {
+    const PageCharsetDecision decision = decide_page_charset(page.view(), response);
     if (decision.charset == PageCharset::neither) {
-        return cut_download_address(page, resource_prefix);
+        const std::string_view raw = cut_by_units(up_to_zero_byte(page.view()), resource_prefix);
+        std::string shown;
+        append_gb18030_as_utf8(raw, &shown, InvalidInput::replace);
+        return shown;
     }
-    // Nothing after the first zero byte is searched, so nothing after it is converted.
-    std::string_view read = page.substr(0, decision.length);
-    read = read.substr(0, read.find('\0'));
-    if (decision.charset == PageCharset::gb18030) {
-        return cut_download_address(read, resource_prefix);
-    }
-    return cut_download_address(convert_charset(read, "UTF-8", "GB18030"), resource_prefix);
+    return cut_download_address(decode_page(std::move(page), decision).text, resource_prefix);
 }
 
-Text resolve_download_address(const Text& line, const Site& site) {
-    const FetchResult fetched = fetch_page(line);
-    return find_download_address(fetched.body, page_response(fetched), site.resource_prefix);
+std::string result_entry(std::string_view address) {
+    std::string entry(address);
+    entry += "\r\n\r\n";
+    return entry;
 }
 
-Text result_entry(const Text& address) {
-    return text_concat({address, "\r\n\r\n"});
+LineOutcome line_outcome(std::string_view address, bool fetch_failed) {
+    if (!address.empty()) {
+        return LineOutcome::address_found;
+    }
+    return fetch_failed ? LineOutcome::fetch_failed : LineOutcome::no_address_on_page;
 }
 
 }  // namespace tavrin

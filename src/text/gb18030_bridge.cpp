@@ -264,21 +264,4 @@ BridgeResult append_gb18030_as_utf8(std::string_view input, std::string* output,
     return run_bridge(kGb18030ToUtf8, converter, input, output, invalid);
 }
 
-Utf8ToGb18030::Utf8ToGb18030()
-    : converter_(std::make_unique<IconvConverter>(kUtf8ToGb18030.to, kUtf8ToGb18030.from)) {}
-
-Utf8ToGb18030::~Utf8ToGb18030() = default;
-
-void Utf8ToGb18030::append(std::string_view utf8, std::string& out) {
-    if (converter_->is_open())
-        converter_->reset();
-    run_bridge(kUtf8ToGb18030, *converter_, utf8, &out, InvalidInput::replace);
-}
-
-std::string Utf8ToGb18030::convert(std::string_view utf8) {
-    std::string out;
-    append(utf8, out);
-    return out;
-}
-
 }  // namespace tavrin

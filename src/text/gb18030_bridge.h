@@ -16,7 +16,6 @@
 // Everything else is the system converter's.
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,24 +36,5 @@ struct BridgeResult {
 // input is only checked. With `fail`, `*output` holds a part when not ok.
 BridgeResult append_utf8_as_gb18030(std::string_view input, std::string* output, InvalidInput invalid);
 BridgeResult append_gb18030_as_utf8(std::string_view input, std::string* output, InvalidInput invalid);
-
-class IconvConverter;
-
-// UTF-8 to GB18030 by the bridge with one converter kept open, for many short
-// texts (the cells of every lesson on a page). Bytes that are not UTF-8
-// become the GB18030 form of U+FFFD, as for any text read from the outside.
-class Utf8ToGb18030 {
-public:
-    Utf8ToGb18030();
-    ~Utf8ToGb18030();
-    Utf8ToGb18030(const Utf8ToGb18030&) = delete;
-    Utf8ToGb18030& operator=(const Utf8ToGb18030&) = delete;
-
-    void append(std::string_view utf8, std::string& out);
-    std::string convert(std::string_view utf8);
-
-private:
-    std::unique_ptr<IconvConverter> converter_;
-};
 
 }  // namespace tavrin

@@ -1,8 +1,10 @@
-#include "text/page_charset.h"
+#include "text/page_text.h"
 
-#include "text/charset.h"
+#include <utility>
+
 #include "text/charset_check.h"
 #include "text/declared_charset.h"
+#include "text/gb18030_bridge.h"
 
 namespace tavrin {
 
@@ -46,17 +48,23 @@ PageCharsetDecision decide_page_charset(std::string_view page, const PageRespons
     return decision;
 }
 
-ByteSet page_in_gb18030(std::string_view page, const PageCharsetDecision& decision) {
-    const std::string_view read = page.substr(0, decision.length);
+PageText decode_page(Bytes page, const PageCharsetDecision& decision) {
+    PageText read;
+    read.charset = decision.charset;
+    page.truncate(decision.length);
     switch (decision.charset) {
         case PageCharset::utf8:
-            return convert_charset(read, "UTF-8", "GB18030");
+            read.text = std::move(page).take();
+            break;
         case PageCharset::gb18030:
-            return ByteSet(read);
+            // Checked whole by the decision: the conversion cannot stop early.
+            read.text.reserve(page.size() / 2 * 3);
+            append_gb18030_as_utf8(page.view(), &read.text, InvalidInput::fail);
+            break;
         case PageCharset::neither:
             break;
     }
-    return {};
+    return read;
 }
 
 }  // namespace tavrin

@@ -1,6 +1,6 @@
 #pragma once
-// How a fetched page's bytes are read: one decision for course pages and
-// lesson pages alike.
+// How a fetched page's bytes become its text: one decision for course pages
+// and lesson pages alike, made once, where the page arrives.
 //
 // Valid UTF-8 is read as UTF-8, whatever the page declares. Any other page is
 // read as GB18030 (which holds GBK and GB2312) only when it reads as GB18030
@@ -11,9 +11,10 @@
 // read.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
-#include "text/values.h"
+#include "text/bytes.h"
 
 namespace tavrin {
 
@@ -38,9 +39,15 @@ struct PageCharsetDecision {
 
 PageCharsetDecision decide_page_charset(std::string_view page, const PageResponse& response);
 
-// The page in the program's text encoding by that decision: UTF-8 converted
-// to GB18030, GB18030 as it stands; the empty byte set for a page that is
+// A page's text.
+struct PageText {
+    std::string text;  // UTF-8; empty for a page that is neither
+    PageCharset charset = PageCharset::neither;
+};
+
+// `page` read as `decision` says: UTF-8 as it stands (its storage becomes the
+// text, without a copy), GB18030 decoded to UTF-8, nothing of a page that is
 // neither.
-ByteSet page_in_gb18030(std::string_view page, const PageCharsetDecision& decision);
+PageText decode_page(Bytes page, const PageCharsetDecision& decision);
 
 }  // namespace tavrin

@@ -1,0 +1,46 @@
+#pragma once
+// Texts and bytes.
+//
+// Every text of the program is UTF-8, held in std::string and read through
+// std::string_view: a page once decoded, a widget's text once read, an
+// argument, a message. Anything that is not such a text has a type of its
+// own, so that it cannot pass for one unnoticed:
+//   - Bytes: bytes whose encoding nothing has decided yet, such as a page
+//     body as it came over the wire. They become text only through a decoder
+//     (text/page_text.h).
+//   - Gb18030: a text in GB18030, the form a URL takes on the wire
+//     (text/gb18030.h).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tavrin {
+
+class Bytes {
+public:
+    Bytes() = default;
+    explicit Bytes(std::string data) : data_(std::move(data)) {}
+
+    std::size_t size() const { return data_.size(); }
+    bool empty() const { return data_.empty(); }
+    // The bytes themselves, for a decoder or a search that works on bytes.
+    std::string_view view() const { return data_; }
+    // Keeps the first `count` bytes.
+    void truncate(std::size_t count) {
+        if (count < data_.size()) {
+            data_.resize(count);
+        }
+    }
+    // Hands the storage on without a copy: to a decoder that found the bytes
+    // to be valid UTF-8 already.
+    std::string take() && { return std::move(data_); }
+
+    bool operator==(const Bytes&) const = default;
+
+private:
+    std::string data_;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,31 @@
+#pragma once
+// GB18030, the encoding of the Chinese Windows desktop, in which a URL goes
+// out on the wire.
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tavrin {
+
+// A text in GB18030.
+class Gb18030 {
+public:
+    Gb18030() = default;
+    explicit Gb18030(std::string bytes) : bytes_(std::move(bytes)) {}
+
+    std::string_view view() const { return bytes_; }
+    std::size_t size() const { return bytes_.size(); }
+    bool empty() const { return bytes_.empty(); }
+    bool operator==(const Gb18030&) const = default;
+
+private:
+    std::string bytes_;
+};
+
+// Every Unicode scalar value has a GB18030 form and reads back as itself
+// (text/gb18030_bridge.h); a byte that is not UTF-8 becomes the form of
+// U+FFFD.
+Gb18030 encode_gb18030(std::string_view utf8);
+
+}  // namespace tavrin

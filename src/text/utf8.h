@@ -1,0 +1,38 @@
+#pragma once
+// Reading bytes as UTF-8.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+// How far bytes read as a character set: see check_utf8.
+struct CharsetCheck {
+    // Bytes from the start that are whole, valid characters: all of them when
+    // the data is valid UTF-8, else up to the first fault.
+    std::size_t valid_length = 0;
+    // The fault is a character cut off by the end of the data: the bytes after
+    // `valid_length` begin a valid character and nothing else follows.
+    bool cut_at_end = false;
+
+    bool valid(std::string_view data) const { return valid_length == data.size(); }
+};
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+CharsetCheck check_utf8(std::string_view data);
+
+// What a decoder could not read.
+struct Replaced {
+    std::size_t sequences = 0;  // each became one U+FFFD
+    std::size_t bytes = 0;      // the bytes they held
+};
+
+// Appends `data` to `out` as a browser decodes UTF-8: each maximal invalid
+// part of a sequence becomes one U+FFFD, and the rest is read.
+Replaced append_utf8_lossy(std::string_view data, std::string& out);
+
+// `data` with its invalid parts replaced, as above.
+std::string utf8_lossy(std::string_view data);
+
+}  // namespace tavrin
