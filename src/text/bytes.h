@@ -24,6 +24,8 @@ public:
     explicit Bytes(std::string data) : data_(std::move(data)) {}
 
     std::size_t size() const { return data_.size(); }
+    // The storage held, which may be more than the bytes.
+    std::size_t capacity() const { return data_.capacity(); }
     bool empty() const { return data_.empty(); }
     // The bytes themselves, for a decoder or a search that works on bytes.
     std::string_view view() const { return data_; }

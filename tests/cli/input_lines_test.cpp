@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "text/display_encoding.h"
-
-namespace tavrin {
+namespace tavrin::test {
 namespace {
 
 using ::testing::ElementsAreArray;
@@ -28,10 +26,7 @@ void PrintTo(const InputCase& c, std::ostream* os) {
 class LessonUrlsFromInput : public ::testing::TestWithParam<InputCase> {};
 
 TEST_P(LessonUrlsFromInput, SplitsLikeTheQueue) {
-    std::vector<std::string> got;
-    for (const Text& line : lesson_urls_from_input(GetParam().input))
-        got.push_back(gb18030_to_utf8(line));
-    EXPECT_THAT(got, ElementsAreArray(GetParam().lines));
+    EXPECT_THAT(lesson_urls_from_input(GetParam().input), ElementsAreArray(GetParam().lines));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,11 +43,5 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"InvalidUtf8BecomesAReplacement", "http://h/\xff\n", {"http://h/\uFFFD"}}),
     [](const ::testing::TestParamInfo<InputCase>& case_info) { return std::string(case_info.param.name); });
 
-TEST(LessonUrlsFromInput, LinesAreGb18030) {
-    const std::vector<Text> lines = lesson_urls_from_input("http://h/课\n");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "http://h/\xBF\xCE");  // 课 in GB18030
-}
-
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::test

@@ -1,4 +1,4 @@
-// The lines of `lessons` from a page read as it was fetched must be the bytes
+// The lines of `lessons` from a page read as it arrived must be the bytes
 // that the reading through GB18030 gives.
 
 #include "cli/lesson_lines.h"
@@ -12,42 +12,54 @@
 #include <vector>
 
 #include "cli_pages.h"
+#include "support/value_model/course_page_reference.h"
+#include "support/value_model/display_encoding.h"
 
 namespace tavrin::test {
 namespace {
 
-// What a way of writing the lines wrote, and how it read the page.
-struct Written {
-    std::string bytes;
-    LessonListing listing;
-};
-
-using Way = LessonListing (*)(ByteSet, const Site&, std::FILE*);
-
-Written lines_of(Way way, const std::string& page) {
+// Runs `write` with a stream and gives what it wrote, and whether writing
+// went well.
+template <class Write>
+std::pair<std::string, bool> written_by(Write write) {
     char* buffer = nullptr;
     std::size_t size = 0;
     std::FILE* stream = open_memstream(&buffer, &size);
-    Written written;
-    written.listing = way(page, kTavrinSite, stream);
+    const bool written = write(stream);
     std::fclose(stream);
-    written.bytes.assign(buffer, size);
+    std::string bytes(buffer, size);
     std::free(buffer);
-    return written;
+    return {bytes, written};
 }
 
-struct Roads {
-    Written as_is;
-    Written through_gb18030;
-    bool took_as_is = false;
-};
+// The road of `lessons`: each lesson written as the reading finds it.
+std::string lines_as_read(const std::string& page) {
+    return written_by([&](std::FILE* stream) {
+               LessonLineWriter lines(stream, kTavrinSite);
+               read_course_page_lessons(Bytes(page), {}, [&](const LessonCells& cells) { lines.write(cells); });
+               return lines.finish();
+           })
+        .first;
+}
 
-Roads both_roads(const std::string& page) {
-    CourseListingState state;
-    load_course_page(state, page);
-    return {lines_of(write_course_page_lessons, page),
-            lines_of(write_course_page_lessons_through_gb18030, page),
-            state.course_page_encoding == PageEncoding::utf8};
+// The same lines written from the rows that the reading through GB18030
+// gives, each cell shown as UTF-8 at the end.
+std::string lines_through_gb18030(const std::string& page) {
+    const ReferenceReading reading = read_course_page_through_gb18030(page, {}, kTavrinSite);
+    return written_by([&](std::FILE* stream) {
+               Utf8LineWriter out(stream);
+               for (const ReferenceRow& row : reading.rows) {
+                   out.append_cell(gb18030_to_utf8(row.number));
+                   out.append("\t");
+                   out.append_cell(gb18030_to_utf8(row.title));
+                   out.append("\t");
+                   out.append_cell(gb18030_to_utf8(row.link));
+                   out.end_line();
+               }
+               out.flush();
+               return !out.failed();
+           })
+        .first;
 }
 
 TEST(LessonLines, ThePrintedBytesOfBothRoadsAreTheSame) {
@@ -78,36 +90,32 @@ TEST(LessonLines, ThePrintedBytesOfBothRoadsAreTheSame) {
             entries += parts[pick(random)];
         }
         const std::string page = course_page(entries);
-        const Roads roads = both_roads(page);
-        ASSERT_TRUE(roads.as_is.listing.written);
-        ASSERT_EQ(roads.as_is.listing.read.outcome, roads.through_gb18030.listing.read.outcome);
-        ASSERT_EQ(roads.as_is.bytes, roads.through_gb18030.bytes) << ::testing::PrintToString(page);
-        as_is_with_lines += roads.took_as_is && !roads.as_is.bytes.empty() ? 1 : 0;
+        const std::string as_read = lines_as_read(page);
+        ASSERT_EQ(as_read, lines_through_gb18030(page)) << ::testing::PrintToString(page);
+        as_is_with_lines += decide_page_charset(page, {}).charset == PageCharset::utf8 && !as_read.empty() ? 1 : 0;
     }
     EXPECT_GT(as_is_with_lines, 200);
 }
 
 TEST(LessonLines, ALineBreakInsideACellIsOneSpaceOnBothRoads) {
     const std::string page = course_page(lesson_entry("第\r\n1课", "/lesson/1", "导数\r\n\r\n的\t应用"));
-    const Roads roads = both_roads(page);
-    EXPECT_TRUE(roads.took_as_is);
-    EXPECT_EQ(roads.as_is.bytes, "第 1课\t导数  的 应用\t" + kTavrinSite.origin + "/lesson/1\n");
-    EXPECT_EQ(roads.through_gb18030.bytes, roads.as_is.bytes);
+    EXPECT_EQ(lines_as_read(page), "第 1课\t导数  的 应用\t" + kTavrinSite.origin + "/lesson/1\n");
+    EXPECT_EQ(lines_through_gb18030(page), lines_as_read(page));
 }
 
 TEST(LessonLines, AWriteThatFailsIsReported) {
-    for (Way way : {write_course_page_lessons, write_course_page_lessons_through_gb18030}) {
-        std::FILE* file = std::tmpfile();
-        ASSERT_NE(file, nullptr);
-        // A stream opened for reading only refuses every write.
-        std::FILE* read_only = std::freopen(nullptr, "r", file);
-        ASSERT_NE(read_only, nullptr);
-        const LessonListing listing =
-            way(course_page(lesson_entry("1", "/lesson/1", "T")), kTavrinSite, read_only);
-        EXPECT_EQ(listing.read.outcome, CoursePageOutcome::lessons_found);
-        EXPECT_FALSE(listing.written);
-        std::fclose(read_only);
-    }
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    // A stream opened for reading only refuses every write.
+    std::FILE* read_only = std::freopen(nullptr, "r", file);
+    ASSERT_NE(read_only, nullptr);
+    LessonLineWriter lines(read_only, kTavrinSite);
+    const CoursePageRead read = read_course_page_lessons(
+        Bytes(course_page(lesson_entry("1", "/lesson/1", "T"))), {},
+        [&](const LessonCells& cells) { lines.write(cells); });
+    EXPECT_EQ(read.outcome, CoursePageOutcome::lessons_found);
+    EXPECT_FALSE(lines.finish());
+    std::fclose(read_only);
 }
 
 }  // namespace

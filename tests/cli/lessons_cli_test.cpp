@@ -10,7 +10,7 @@
 #include "cli_pages.h"
 #include "support/local_http_server.h"
 #include "support/refusing_port.h"
-#include "text/display_encoding.h"
+#include "support/value_model/display_encoding.h"
 
 namespace tavrin::test {
 namespace {

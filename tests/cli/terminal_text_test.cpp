@@ -8,9 +8,8 @@
 #include <string>
 
 #include "cli/shown_text.h"
-#include "text/display_encoding.h"
 
-namespace tavrin {
+namespace tavrin::test {
 namespace {
 
 const std::string kFffd = "\xEF\xBF\xBD";
@@ -61,16 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
 // The two roads out of the command line: laid-out text keeps the tabs and
 // line feeds of its layout, a JSON record escapes what it must not hold.
 TEST(ShownText, KeepsTheLayoutAndReplacesThePagesControlCharacters) {
-    const Text line = utf8_to_gb18030("第1课\t\x1B[2J\u009B标题\n");
-    EXPECT_EQ(shown_text(line), "第1课\t" + kFffd + "[2J" + kFffd + "标题\n");
+    EXPECT_EQ(shown_text("第1课\t\x1B[2J\u009B标题\n"), "第1课\t" + kFffd + "[2J" + kFffd + "标题\n");
 }
 
 TEST(JsonLine, EscapesEveryControlCharacter) {
     const nlohmann::ordered_json record = {
-        {"title", json_text(utf8_to_gb18030("a\x1B\x07\x7F\u009B\u0080b\u00A0"))}};
+        {"title", "a\x1B\x07\x7F\u009B\u0080b\u00A0"}};
     EXPECT_EQ(json_line(record), "{\"title\":\"a\\u001b\\u0007\\u007f\\u009b\\u0080b\u00A0\"}");
     EXPECT_EQ(nlohmann::json::parse(json_line(record))["title"], "a\x1B\x07\x7F\u009B\u0080b\u00A0");
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::test

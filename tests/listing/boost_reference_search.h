@@ -12,15 +12,10 @@
 
 namespace tavrin::test {
 
-inline std::vector<MatchRecord> boost_search_all(std::string_view pattern_text, std::string_view text,
-                                                 bool case_sensitive = true) {
-    boost::regex_constants::syntax_option_type flags = boost::regex_constants::normal;
-    if (!case_sensitive) {
-        flags |= boost::regex_constants::icase;
-    }
-    const boost::regex expression(pattern_text.begin(), pattern_text.end(), flags);
+inline std::vector<MatchRecord> boost_search_all(std::string_view pattern_text, std::string_view text) {
+    const boost::regex expression(pattern_text.begin(), pattern_text.end(), boost::regex_constants::normal);
     std::vector<MatchRecord> records;
-    const std::string buffer(text.substr(0, text.find('\0')));
+    const std::string buffer(text);
     const char* const base = buffer.data();
     const char* const end = base + buffer.size();
     boost::cmatch match;

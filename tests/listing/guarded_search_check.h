@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
@@ -12,7 +13,19 @@
 #include "boost_reference_search.h"
 #include "listing/pattern.h"
 
-namespace tavrin {
+namespace tavrin::test {
+
+// Every match of `pattern` over `text`, as `Pattern::for_each_match` finds them.
+inline std::vector<MatchRecord> search_all(const Pattern& pattern, std::string_view text,
+                                           const std::vector<std::string>& pieces = {}) {
+    std::vector<MatchRecord> records;
+    pattern.for_each_match(text, pieces, [&records](const MatchRecord& record) { records.push_back(record); });
+    return records;
+}
+
+inline std::string group_text(const MatchRecord& record, std::string_view searched_text, int index) {
+    return std::string(match_group_view(record, searched_text, index));
+}
 
 inline void expect_same_records(const std::vector<MatchRecord>& got, const std::vector<MatchRecord>& expected,
                                 std::string_view text) {
@@ -29,15 +42,14 @@ inline void expect_same_records(const std::vector<MatchRecord>& got, const std::
     }
 }
 
-inline void expect_guard_changes_nothing(const PatternObject& pattern, std::string_view text,
-                                         const std::vector<std::string_view>& pieces) {
-    expect_same_records(pattern_search_all(pattern, text, pieces), pattern_search_all(pattern, text), text);
+inline void expect_guard_changes_nothing(const Pattern& pattern, std::string_view text,
+                                         const std::vector<std::string>& pieces) {
+    expect_same_records(search_all(pattern, text, pieces), search_all(pattern, text), text);
 }
 
-// `pattern` must have been compiled from `pattern_text`, case-sensitive.
-inline void expect_boost_matches(const PatternObject& pattern, std::string_view pattern_text,
-                                 std::string_view text) {
-    expect_same_records(pattern_search_all(pattern, text), test::boost_search_all(pattern_text, text), text);
+// `pattern` must have been compiled from `pattern_text`.
+inline void expect_boost_matches(const Pattern& pattern, std::string_view pattern_text, std::string_view text) {
+    expect_same_records(search_all(pattern, text), boost_search_all(pattern_text, text), text);
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::test

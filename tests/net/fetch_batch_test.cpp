@@ -15,7 +15,7 @@
 
 #include "support/local_http_server.h"
 
-namespace tavrin {
+namespace tavrin::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -64,7 +64,7 @@ Route delayed(std::string response, std::chrono::milliseconds delay) {
 
 TEST(FetchBatch, GivesEveryIndexItsResult) {
     LocalHttpServer server;
-    std::vector<Text> urls;
+    std::vector<std::string> urls;
     std::vector<std::string> expected;
     for (int i = 0; i < 9; ++i) {
         const std::string body = "<p>lesson " + std::to_string(i) + "</p>";
@@ -86,15 +86,15 @@ TEST(FetchBatch, GivesEveryIndexItsResult) {
     ASSERT_EQ(recorder.results.size(), urls.size());
     EXPECT_EQ(recorder.started.size(), urls.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(recorder.results[i].body, expected[i]) << i;
+        EXPECT_EQ(recorder.results[i].body.view(), expected[i]) << i;
         EXPECT_EQ(recorder.results[i].failure, FetchFailure::none) << i;
     }
-    EXPECT_NE(recorder.results[9].body.find("404"), std::string::npos);
+    EXPECT_NE(recorder.results[9].body.view().find("404"), std::string::npos);
     EXPECT_EQ(recorder.results[10].failure, FetchFailure::empty_url);
     EXPECT_EQ(recorder.results[11].failure, FetchFailure::malformed_url);
     EXPECT_EQ(recorder.results[12].failure, FetchFailure::unsupported_scheme);
     for (std::size_t i = 10; i < 13; ++i)
-        EXPECT_EQ(recorder.results[i].body, "") << i;
+        EXPECT_EQ(recorder.results[i].body.view(), "") << i;
 
     server.stop();
     // The refused URLs sent nothing.
@@ -119,7 +119,7 @@ TEST(FetchBatch, ResultsAreTheSameAsFetchPagesForEveryKindOfAnswer) {
     silent.delivery = Delivery::never_answer;
     server.set_route("/silent", silent);
 
-    std::vector<Text> urls = {server.url("/cut"), server.url("/err"), server.url("/big"),
+    std::vector<std::string> urls = {server.url("/cut"), server.url("/err"), server.url("/big"),
                               server.url("/redirect"), server.url("/silent")};
     BatchOptions options;
     options.fetch.max_body_bytes = 1000;
@@ -131,15 +131,15 @@ TEST(FetchBatch, ResultsAreTheSameAsFetchPagesForEveryKindOfAnswer) {
     for (std::size_t i = 0; i < urls.size(); ++i) {
         const FetchResult alone = fetch_page(urls[i], options.fetch);
         EXPECT_EQ(recorder.results[i].failure, alone.failure) << urls[i];
-        EXPECT_EQ(recorder.results[i].body, alone.body) << urls[i];
+        EXPECT_EQ(recorder.results[i].body.view(), alone.body.view()) << urls[i];
         EXPECT_EQ(recorder.results[i].content_type, alone.content_type) << urls[i];
     }
-    EXPECT_EQ(recorder.results[0].body, std::string(40, 'b'));
+    EXPECT_EQ(recorder.results[0].body.view(), std::string(40, 'b'));
     EXPECT_EQ(recorder.results[0].failure, FetchFailure::broken_read);
-    EXPECT_EQ(recorder.results[1].body, "oops");
+    EXPECT_EQ(recorder.results[1].body.view(), "oops");
     EXPECT_EQ(recorder.results[2].failure, FetchFailure::body_too_large);
-    EXPECT_EQ(recorder.results[2].body, std::string(1000, 'x'));
-    EXPECT_EQ(recorder.results[3].body, "oops");
+    EXPECT_EQ(recorder.results[2].body.view(), std::string(1000, 'x'));
+    EXPECT_EQ(recorder.results[3].body.view(), "oops");
     EXPECT_EQ(recorder.results[3].content_type, "text/html; charset=gb2312");
     EXPECT_EQ(recorder.results[4].failure, FetchFailure::no_answer);
 }
@@ -148,7 +148,7 @@ TEST(FetchBatch, FinishedComeInCompletionOrder) {
     LocalHttpServer server;
     // The first page is the slowest, the last the fastest.
     const std::vector<std::chrono::milliseconds> delays = {900ms, 600ms, 300ms, 0ms};
-    std::vector<Text> urls;
+    std::vector<std::string> urls;
     for (std::size_t i = 0; i < delays.size(); ++i) {
         const std::string target = "/page/" + std::to_string(i);
         server.set_route(target, delayed(http_response(200, "page " + std::to_string(i)), delays[i]));
@@ -162,7 +162,7 @@ TEST(FetchBatch, FinishedComeInCompletionOrder) {
     EXPECT_EQ(recorder.started, (std::vector<std::size_t>{0, 1, 2, 3}));
     EXPECT_EQ(recorder.finished, (std::vector<std::size_t>{3, 2, 1, 0}));
     for (std::size_t i = 0; i < urls.size(); ++i)
-        EXPECT_EQ(recorder.results[i].body, "page " + std::to_string(i));
+        EXPECT_EQ(recorder.results[i].body.view(), "page " + std::to_string(i));
 }
 
 // The same order, decided by the test instead of by the clock: each page is
@@ -171,7 +171,7 @@ TEST(FetchBatch, FinishedComeInCompletionOrder) {
 TEST(FetchBatch, FinishedFollowTheAnswersNotTheUrls) {
     LocalHttpServer server;
     const std::size_t count = 5;
-    std::vector<Text> urls;
+    std::vector<std::string> urls;
     for (std::size_t i = 0; i < count; ++i) {
         Route route;
         route.response = http_response(200, "held " + std::to_string(i));
@@ -200,12 +200,12 @@ TEST(FetchBatch, FinishedFollowTheAnswersNotTheUrls) {
 
     EXPECT_EQ(recorder.finished, order);
     for (std::size_t i = 0; i < count; ++i)
-        EXPECT_EQ(recorder.results[i].body, "held " + std::to_string(i));
+        EXPECT_EQ(recorder.results[i].body.view(), "held " + std::to_string(i));
 }
 
 TEST(FetchBatch, NeverRunsMoreThanMaxParallelAtOnce) {
     LocalHttpServer server;
-    std::vector<Text> urls;
+    std::vector<std::string> urls;
     for (int i = 0; i < 12; ++i) {
         const std::string target = "/slow/" + std::to_string(i);
         server.set_route(target, delayed(http_response(200, target), 150ms));
@@ -218,7 +218,7 @@ TEST(FetchBatch, NeverRunsMoreThanMaxParallelAtOnce) {
 
     ASSERT_EQ(recorder.results.size(), urls.size());
     for (std::size_t i = 0; i < urls.size(); ++i)
-        EXPECT_EQ(recorder.results[i].body, "/slow/" + std::to_string(i));
+        EXPECT_EQ(recorder.results[i].body.view(), "/slow/" + std::to_string(i));
     EXPECT_EQ(recorder.most_running, 3u);
     EXPECT_EQ(server.max_open_connections(), 3u);
     EXPECT_EQ(server.connection_count(), 12u);
@@ -226,7 +226,7 @@ TEST(FetchBatch, NeverRunsMoreThanMaxParallelAtOnce) {
 
 TEST(FetchBatch, MaxParallelBelowOneRunsOneAtATime) {
     LocalHttpServer server;
-    std::vector<Text> urls;
+    std::vector<std::string> urls;
     for (int i = 0; i < 4; ++i) {
         server.set_route("/p" + std::to_string(i), delayed(http_response(200, "p"), 50ms));
         urls.push_back(server.url("/p" + std::to_string(i)));
@@ -245,7 +245,7 @@ TEST(FetchBatch, CancelFromAnotherThreadStopsAtOnce) {
     LocalHttpServer server;
     Route silent;
     silent.delivery = Delivery::never_answer;
-    std::vector<Text> urls;
+    std::vector<std::string> urls;
     for (int i = 0; i < 20; ++i) {
         server.set_route("/silent/" + std::to_string(i), silent);
         urls.push_back(server.url("/silent/" + std::to_string(i)));
@@ -273,7 +273,7 @@ TEST(FetchBatch, CancelFromAnotherThreadStopsAtOnce) {
 
 TEST(FetchBatch, CancelFromACallbackStartsNothingMore) {
     LocalHttpServer server;
-    std::vector<Text> urls;
+    std::vector<std::string> urls;
     for (int i = 0; i < 10; ++i) {
         server.set_response("/p" + std::to_string(i), http_response(200, "p"));
         urls.push_back(server.url("/p" + std::to_string(i)));
@@ -314,11 +314,11 @@ TEST(FetchBatch, SendsTheRequestOfFetchPage) {
     const std::string url =
         "http://user:pw@127.0.0.1:" + std::to_string(server.port()) + "/./a/../shape?q=1#frag";
 
-    ASSERT_EQ(fetch_page(url).body, "s");
+    ASSERT_EQ(fetch_page(url).body.view(), "s");
     Recorder recorder;
     fetch_batch({url}, BatchOptions{}, recorder.callbacks());
     ASSERT_EQ(recorder.results.size(), 1u);
-    EXPECT_EQ(recorder.results[0].body, "s");
+    EXPECT_EQ(recorder.results[0].body.view(), "s");
 
     const std::vector<ReceivedRequest> requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -345,4 +345,4 @@ TEST(FetchBatch, EmptyCallbacksAreAllowed) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::test

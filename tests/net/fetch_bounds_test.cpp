@@ -19,7 +19,7 @@
 #include "net/fetcher.h"
 #include "support/local_http_server.h"
 
-namespace tavrin {
+namespace tavrin::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -59,7 +59,7 @@ Route stalled_after(std::string response, std::size_t bytes) {
 }
 
 // What a batch over `urls` gives for each of them, by index.
-std::map<std::size_t, FetchResult> batch_results(const std::vector<Text>& urls, const BatchOptions& options) {
+std::map<std::size_t, FetchResult> batch_results(const std::vector<std::string>& urls, const BatchOptions& options) {
     std::map<std::size_t, FetchResult> results;
     BatchCallbacks callbacks;
     callbacks.finished = [&](std::size_t index, FetchResult result) {
@@ -121,8 +121,8 @@ TEST_P(EndlessBody, EndsAtTheSizeLimitKeepingWhatArrivedAndNoMore) {
     const FetchResult result = fetch_page(server.url("/endless"), options);
 
     EXPECT_EQ(result.failure, FetchFailure::body_too_large) << result.detail;
-    ASSERT_EQ(result.body.size(), 100'000u);
-    EXPECT_TRUE(result.body == stream_start("", GetParam().body, 100'000));
+    ASSERT_EQ(result.body.view().size(), 100'000u);
+    EXPECT_TRUE(result.body.view() == stream_start("", GetParam().body, 100'000));
     // The buffer holds the limit, not a doubling beyond it or an announced length.
     EXPECT_LE(result.body.capacity(), 100'000u);
     const std::vector<SentAnswer> answers = ended_answers(server, 1);
@@ -152,13 +152,13 @@ TEST(FetchBounds, BodyBufferIsSizedFromTheAnnouncedLength) {
 
     const FetchResult sized = fetch_page(server.url("/page"), options);
     EXPECT_EQ(sized.failure, FetchFailure::none) << sized.detail;
-    EXPECT_TRUE(sized.body == body);
+    EXPECT_TRUE(sized.body.view() == body);
     // One buffer of the announced size, never regrown.
     EXPECT_EQ(sized.body.capacity(), body.size());
 
     options.time_limit = 1s;
     const FetchResult lying = fetch_page(server.url("/lying"), options);
-    EXPECT_EQ(lying.body, "abc");
+    EXPECT_EQ(lying.body.view(), "abc");
     EXPECT_LE(lying.body.capacity(), options.max_body_bytes);
 }
 
@@ -172,7 +172,7 @@ TEST(FetchBatchBounds, BodiesRunningAtOnceShareOneBudget) {
     // is held at once.
     const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 700000\r\n\r\n";
     const std::string body(700'000, 'b');
-    std::vector<Text> urls;
+    std::vector<std::string> urls;
     for (int i = 0; i < 4; ++i) {
         const std::string target = "/held/" + std::to_string(i);
         server.set_route(target, stalled_after(head + body, head.size() + 600'000));
@@ -189,13 +189,13 @@ TEST(FetchBatchBounds, BodiesRunningAtOnceShareOneBudget) {
     ASSERT_EQ(results.size(), urls.size());
     std::size_t held_to_the_end = 0;
     for (const auto& [index, result] : results) {
-        EXPECT_EQ(result.body, std::string(result.body.size(), 'b')) << index;
+        EXPECT_EQ(result.body.view(), std::string(result.body.view().size(), 'b')) << index;
         if (result.failure == FetchFailure::time_limit) {
             ++held_to_the_end;
-            EXPECT_EQ(result.body.size(), 600'000u) << index;
+            EXPECT_EQ(result.body.view().size(), 600'000u) << index;
         } else {
             EXPECT_EQ(result.failure, FetchFailure::batch_too_large) << index << ": " << result.detail;
-            EXPECT_LT(result.body.size(), 600'000u) << index;
+            EXPECT_LT(result.body.view().size(), 600'000u) << index;
         }
     }
     // Without the budget all four would hold 600,000 bytes at once.
@@ -208,7 +208,7 @@ TEST(FetchBatchBounds, AnAnnouncedLengthTakesNoMoreThanItsShare) {
     // Each page announces the whole shared limit, sends 100,000 bytes and
     // holds the connection.
     const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 1000000\r\n\r\n";
-    std::vector<Text> urls;
+    std::vector<std::string> urls;
     for (int i = 0; i < 4; ++i) {
         const std::string target = "/announces/" + std::to_string(i);
         server.set_route(target, stalled_after(head + std::string(1'000'000, 'a'), head.size() + 100'000));
@@ -227,13 +227,13 @@ TEST(FetchBatchBounds, AnAnnouncedLengthTakesNoMoreThanItsShare) {
     ASSERT_EQ(results.size(), urls.size());
     for (const auto& [index, result] : results) {
         EXPECT_EQ(result.failure, FetchFailure::time_limit) << index << ": " << result.detail;
-        EXPECT_EQ(result.body, std::string(100'000, 'a')) << index;
+        EXPECT_EQ(result.body.view(), std::string(100'000, 'a')) << index;
     }
 }
 
 TEST(FetchBatchBounds, AFinishedBodyGivesItsShareBack) {
     LocalHttpServer server;
-    std::vector<Text> urls;
+    std::vector<std::string> urls;
     for (int i = 0; i < 5; ++i) {
         const std::string target = "/page/" + std::to_string(i);
         server.set_response(target, http_response(200, std::string(600'000, static_cast<char>('0' + i))));
@@ -249,7 +249,7 @@ TEST(FetchBatchBounds, AFinishedBodyGivesItsShareBack) {
     ASSERT_EQ(results.size(), urls.size());
     for (const auto& [index, result] : results) {
         EXPECT_EQ(result.failure, FetchFailure::none) << index << ": " << result.detail;
-        EXPECT_EQ(result.body.size(), 600'000u) << index;
+        EXPECT_EQ(result.body.view().size(), 600'000u) << index;
     }
 }
 
@@ -267,8 +267,8 @@ TEST(FetchBounds, TricklingServerEndsAtTheTimeLimitWithWhatArrived) {
 
     EXPECT_EQ(result.failure, FetchFailure::time_limit) << result.detail;
     EXPECT_FALSE(result.detail.empty());
-    EXPECT_LT(result.body.size(), 100'000u);
-    EXPECT_EQ(result.body, std::string(result.body.size(), 't'));
+    EXPECT_LT(result.body.view().size(), 100'000u);
+    EXPECT_EQ(result.body.view(), std::string(result.body.view().size(), 't'));
 }
 
 TEST(FetchBatchBounds, TimeLimitHoldsForEachTransfer) {
@@ -284,7 +284,7 @@ TEST(FetchBatchBounds, TimeLimitHoldsForEachTransfer) {
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0].failure, FetchFailure::time_limit) << results[0].detail;
     EXPECT_EQ(results[1].failure, FetchFailure::none) << results[1].detail;
-    EXPECT_EQ(results[1].body, "quick");
+    EXPECT_EQ(results[1].body.view(), "quick");
 }
 
 struct SilenceCase {
@@ -316,7 +316,7 @@ TEST_P(Silence, IsNamedByWhatTheServerDidBeforeIt) {
     const FetchResult result = fetch_page(server.url(GetParam().target), options);
 
     EXPECT_EQ(result.failure, GetParam().failure) << result.detail;
-    EXPECT_EQ(result.body, "");
+    EXPECT_EQ(result.body.view(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -334,19 +334,13 @@ INSTANTIATE_TEST_SUITE_P(
 // A body watch
 
 // Decides at the first `mark`; counts the watches made.
-class StopAtMark final : public BodyWatch {
-public:
-    StopAtMark(char mark, int& calls) : mark_(mark), calls_(calls) {}
-    std::optional<std::size_t> decided(std::string_view body) override {
-        ++calls_;
-        const std::size_t at = body.find(mark_);
+BodyWatch stop_at_mark(char mark, int& calls) {
+    return [mark, &calls](std::string_view body) {
+        ++calls;
+        const std::size_t at = body.find(mark);
         return at == std::string_view::npos ? std::nullopt : std::optional<std::size_t>(at + 1);
-    }
-
-private:
-    char mark_;
-    int& calls_;
-};
+    };
+}
 
 TEST(FetchBounds, WatchEndsAnEndlessBodyAsAWholeOne) {
     LocalHttpServer server;
@@ -355,26 +349,26 @@ TEST(FetchBounds, WatchEndsAnEndlessBodyAsAWholeOne) {
     int calls = 0;
     FetchOptions options;
     options.watch_body = [&calls] {
-        return std::make_unique<StopAtMark>('!', calls);
+        return stop_at_mark('!', calls);
     };
 
     const FetchResult stopped = fetch_page(server.url("/endless"), options);
     EXPECT_EQ(stopped.failure, FetchFailure::none) << stopped.detail;
     EXPECT_EQ(stopped.detail, "");
-    EXPECT_EQ(stopped.body, "<p>abc!");
+    EXPECT_EQ(stopped.body.view(), "<p>abc!");
     const std::vector<SentAnswer> answers = ended_answers(server, 1);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].end, SentAnswer::End::client_closed);
 
     const FetchResult whole = fetch_page(server.url("/whole"), options);
     EXPECT_EQ(whole.failure, FetchFailure::none) << whole.detail;
-    EXPECT_EQ(whole.body, "no mark here");
+    EXPECT_EQ(whole.body.view(), "no mark here");
     EXPECT_GE(calls, 2);
 }
 
 TEST(FetchBatchBounds, EachTransferHasItsOwnWatch) {
     LocalHttpServer server;
-    std::vector<Text> urls;
+    std::vector<std::string> urls;
     for (int i = 0; i < 3; ++i) {
         const std::string target = "/endless/" + std::to_string(i);
         // A mark in another place on each page, and a long way in.
@@ -387,7 +381,7 @@ TEST(FetchBatchBounds, EachTransferHasItsOwnWatch) {
     options.max_parallel = 3;
     options.fetch.watch_body = [&] {
         ++made;
-        return std::make_unique<StopAtMark>('!', calls);
+        return stop_at_mark('!', calls);
     };
 
     std::map<std::size_t, FetchResult> results = batch_results(urls, options);
@@ -396,9 +390,9 @@ TEST(FetchBatchBounds, EachTransferHasItsOwnWatch) {
     ASSERT_EQ(results.size(), 3u);
     for (const auto& [index, result] : results) {
         EXPECT_EQ(result.failure, FetchFailure::none) << index << ": " << result.detail;
-        EXPECT_EQ(result.body, std::string(20'000 * (index + 1), 'x') + "!") << index;
+        EXPECT_EQ(result.body.view(), std::string(20'000 * (index + 1), 'x') + "!") << index;
     }
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::test

@@ -4,6 +4,8 @@
 
 #include "net/fetcher.h"
 
+#include "net/curl_request.h"
+
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -22,8 +24,20 @@
 #include "support/local_http_server.h"
 #include "support/refusing_port.h"
 
-namespace tavrin {
+namespace tavrin::test {
 namespace {
+
+// The body alone, as a text to compare.
+std::string body_of(std::string_view url) {
+    return std::string(fetch_page(url).body.view());
+}
+
+// The URL as it goes out, or empty with the reason.
+std::string prepare_request_url(std::string_view url, FetchFailure* why) {
+    detail::PreparedUrl prepared = detail::prepare_url(url);
+    *why = prepared.refusal;
+    return prepared.url;
+}
 
 using namespace std::chrono_literals;
 using test::chunked_response;
@@ -59,7 +73,7 @@ TEST(FetcherRequest, HasTheProgramsOneShape) {
     server.set_response("/page", http_response(200, "hello"));
 
     const FetchResult result = fetch_page(server.url("/page"));
-    EXPECT_EQ(result.body, "hello");
+    EXPECT_EQ(result.body.view(), "hello");
     EXPECT_EQ(result.failure, FetchFailure::none);
 
     const std::vector<ReceivedRequest> requests = server.requests();
@@ -126,7 +140,7 @@ TEST(FetcherRequest, SendsUserNameAndPasswordOfTheUrl) {
     const std::string url =
         "http://tavrin:open%20sesame@127.0.0.1:" + std::to_string(server.port()) + "/secret";
 
-    EXPECT_EQ(fetch_url(url), "in");
+    EXPECT_EQ(body_of(url), "in");
     const std::vector<ReceivedRequest> requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].header_count("Authorization"), 1u);
@@ -137,8 +151,8 @@ TEST(FetcherRequest, SendsUserNameAndPasswordOfTheUrl) {
 TEST(FetcherRequest, EachFetchMakesItsOwnConnection) {
     LocalHttpServer server;
     server.set_response("/p", http_response(200, "x"));
-    EXPECT_EQ(fetch_url(server.url("/p")), "x");
-    EXPECT_EQ(fetch_url(server.url("/p")), "x");
+    EXPECT_EQ(body_of(server.url("/p")), "x");
+    EXPECT_EQ(body_of(server.url("/p")), "x");
     EXPECT_EQ(server.connection_count(), 2u);
 }
 
@@ -218,8 +232,8 @@ TEST_P(FetcherAnswer, GivesTheBodyAsItArrived) {
     server.set_route("/page", GetParam().route);
     const FetchResult result = fetch_page(server.url("/page"), quick_options());
     EXPECT_EQ(result.failure, GetParam().failure) << result.detail;
-    EXPECT_EQ(result.body.size(), GetParam().body.size());
-    EXPECT_TRUE(result.body == GetParam().body);
+    EXPECT_EQ(result.body.view().size(), GetParam().body.size());
+    EXPECT_TRUE(result.body.view() == GetParam().body);
     EXPECT_EQ(result.detail.empty(), GetParam().failure == FetchFailure::none) << result.detail;
     EXPECT_EQ(server.request_count(), 1u);
 }
@@ -231,8 +245,8 @@ TEST(FetcherAnswer, FetchUrlGivesTheBodyAlone) {
     LocalHttpServer server;
     server.set_response("/p", http_response(404, "<p>no</p>"));
     server.set_route("/cut", partly(kCutResponse, Delivery::cut, kCutHead.size() + 10));
-    EXPECT_EQ(fetch_url(server.url("/p")), "<p>no</p>");
-    EXPECT_EQ(fetch_url(server.url("/cut")), std::string(10, 'c'));
+    EXPECT_EQ(body_of(server.url("/p")), "<p>no</p>");
+    EXPECT_EQ(body_of(server.url("/cut")), std::string(10, 'c'));
 }
 
 TEST(FetcherAnswer, GivesTheContentTypeOfTheResponseTheBodyCameWith) {
@@ -262,8 +276,8 @@ TEST(FetcherAnswer, ResetInTheMiddleKeepsWhatArrived) {
     EXPECT_EQ(result.failure, FetchFailure::broken_read) << result.detail;
     // A reset may overtake bytes still in flight: what came back is a
     // beginning of what was sent, never anything else.
-    EXPECT_LE(result.body.size(), 500u);
-    EXPECT_EQ(result.body, std::string(result.body.size(), 'c'));
+    EXPECT_LE(result.body.view().size(), 500u);
+    EXPECT_EQ(result.body.view(), std::string(result.body.view().size(), 'c'));
 }
 
 struct LimitCase {
@@ -286,7 +300,7 @@ TEST_P(FetcherBodyLimit, StopsThereAndKeepsWhatArrived) {
     options.max_body_bytes = GetParam().limit;
     const FetchResult result = fetch_page(server.url("/big"), options);
     EXPECT_EQ(result.failure, GetParam().failure) << result.detail;
-    EXPECT_TRUE(result.body == GetParam().body) << result.body.size() << " bytes";
+    EXPECT_TRUE(result.body.view() == GetParam().body) << result.body.view().size() << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -311,7 +325,7 @@ TEST(FetcherRedirect, GivesTheBodyOfThePageRedirectedTo) {
     server.set_response("/new", http_response(200, "the new page"));
     const FetchResult result = fetch_page(server.url("/old"));
     EXPECT_EQ(result.failure, FetchFailure::none) << result.detail;
-    EXPECT_EQ(result.body, "the new page");
+    EXPECT_EQ(result.body.view(), "the new page");
     const std::vector<ReceivedRequest> requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].target, "/new?x=1");
@@ -326,7 +340,7 @@ TEST(FetcherRedirect, FollowsToAnotherServer) {
     LocalHttpServer second;
     first.set_response("/go", redirect_response(301, second.url("/there")));
     second.set_response("/there", http_response(200, "arrived"));
-    EXPECT_EQ(fetch_url(first.url("/go")), "arrived");
+    EXPECT_EQ(body_of(first.url("/go")), "arrived");
     EXPECT_EQ(second.request_count(), 1u);
 }
 
@@ -337,7 +351,7 @@ TEST(FetcherRedirect, StopsAfterTheBoundedNumber) {
     options.max_redirects = 3;
     const FetchResult result = fetch_page(server.url("/loop"), options);
     EXPECT_EQ(result.failure, FetchFailure::redirect_refused) << result.detail;
-    EXPECT_EQ(result.body, "");
+    EXPECT_EQ(result.body.view(), "");
     EXPECT_EQ(server.request_count(), 4u);  // the first request and three redirects
 }
 
@@ -354,8 +368,8 @@ TEST(FetcherRedirect, NeverFollowsToAFile) {
     const FetchResult result = fetch_page(server.url("/steal"));
     std::filesystem::remove(file);
     EXPECT_EQ(result.failure, FetchFailure::redirect_refused) << result.detail;
-    EXPECT_EQ(result.body, "");
-    EXPECT_EQ(result.body.find("SECRET"), std::string::npos);
+    EXPECT_EQ(result.body.view(), "");
+    EXPECT_EQ(result.body.view().find("SECRET"), std::string::npos);
     EXPECT_EQ(server.request_count(), 1u);
 }
 
@@ -365,7 +379,7 @@ TEST(FetcherRedirect, NeverFollowsToAnotherScheme) {
                         redirect_response(302, "ftp://127.0.0.1:" + std::to_string(server.port()) + "/x"));
     const FetchResult result = fetch_page(server.url("/ftp"));
     EXPECT_EQ(result.failure, FetchFailure::redirect_refused) << result.detail;
-    EXPECT_EQ(result.body, "");
+    EXPECT_EQ(result.body.view(), "");
     EXPECT_EQ(server.connection_count(), 1u);
 }
 
@@ -394,10 +408,10 @@ TEST_P(FetcherRefuses, SendsNothing) {
     EXPECT_EQ(why, GetParam().failure);
 
     const FetchResult result = fetch_page(url);
-    EXPECT_EQ(result.body, "");
+    EXPECT_EQ(result.body.view(), "");
     EXPECT_EQ(result.failure, GetParam().failure);
     EXPECT_FALSE(result.detail.empty());
-    EXPECT_EQ(fetch_url(url), "");
+    EXPECT_EQ(body_of(url), "");
 
     server.stop();  // every connection that was made has been logged by now
     EXPECT_EQ(server.connection_count(), 0u);
@@ -458,6 +472,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PrepareCase{"UpperCaseScheme", "HTTP://h/p", "http://h/p"},
                       PrepareCase{"Credentials", "http://u:p@h:8080/x", "http://u:p@h:8080/x"},
                       PrepareCase{"EmptyPath", "https://h", "https://h/"},
+                      // Characters go out in the desktop's encoding, GB18030.
+                      PrepareCase{"Chinese", "http://h/\xE8\xAF\xBE?q=\xE6\x96\x87", "http://h/\xBF\xCE?q=\xCE\xC4"},
                       PrepareCase{"InnerSpace", "http://h/a b.mp4 ", "http://h/a%20b.mp4"},
                       PrepareCase{"EncodedSpaceKept", "http://h/a%20b", "http://h/a%20b"}),
     [](const auto& case_info) { return case_info.param.name; });
@@ -469,7 +485,7 @@ TEST(FetcherConnection, RefusedGivesTheEmptyByteSet) {
     const test::RefusingPort refusing;
     const FetchResult result = fetch_page(refusing.url("/p"), quick_options());
     EXPECT_EQ(result.failure, FetchFailure::connection_refused) << result.detail;
-    EXPECT_EQ(result.body, "");
+    EXPECT_EQ(result.body.view(), "");
     EXPECT_FALSE(result.detail.empty());
 }
 
@@ -499,7 +515,7 @@ TEST(FetcherConnection, AttemptThatNeverCompletesTimesOut) {
         ::close(fd);
     ::close(listener);
     EXPECT_EQ(result.failure, FetchFailure::timed_out) << result.detail;
-    EXPECT_EQ(result.body, "");
+    EXPECT_EQ(result.body.view(), "");
 }
 
 // The connection time-out also covers the TLS handshake: a plain server
@@ -512,7 +528,7 @@ TEST(FetcherConnection, HandshakeThatNeverEndsTimesOut) {
     const FetchResult result =
         fetch_page("https://127.0.0.1:" + std::to_string(plain.port()) + "/p", options);
     EXPECT_EQ(result.failure, FetchFailure::timed_out) << result.detail;
-    EXPECT_EQ(result.body, "");
+    EXPECT_EQ(result.body.view(), "");
 }
 
 TEST(FetcherConnection, SelfSignedCertificateIsRejected) {
@@ -522,7 +538,7 @@ TEST(FetcherConnection, SelfSignedCertificateIsRejected) {
 
     const FetchResult result = fetch_page(server.url("/page"), quick_options());
     EXPECT_EQ(result.failure, FetchFailure::tls_failure) << result.detail;
-    EXPECT_EQ(result.body, "");
+    EXPECT_EQ(result.body.view(), "");
     EXPECT_NE(result.detail.find("certificate"), std::string::npos) << result.detail;
     server.stop();
     EXPECT_TRUE(server.requests().empty());
@@ -556,4 +572,4 @@ TEST(FetcherConnection, TlsServerAnswersAClientThatTrustsItsCertificate) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::test

@@ -9,7 +9,7 @@
 #endif
 
 
-namespace tavrin {
+namespace tavrin::test {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -43,4 +43,4 @@ TEST(ReturnPageMemoryWhenFreed, LaterPageBuffersStayOutOfTheHeap) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::test

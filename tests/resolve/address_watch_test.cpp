@@ -1,7 +1,7 @@
 // The watch that ends a lesson page's download early: wherever it decides, the
 // bytes up to there give the same address as the whole page, in each way a
-// page can be read (raw by units, or as characters once converted from
-// UTF-8); and on ordinary pages it does decide, right after the address.
+// page can be read (raw by units, or as characters once decoded); and on
+// ordinary pages it does decide, right after the address.
 
 #include "resolve/address_watch.h"
 
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "resolve/download_address.h"
-#include "text/charset.h"
+#include "support/value_model/charset.h"
+#include "support/value_model/download_address_reference.h"
 
-namespace tavrin {
+namespace tavrin::test {
 namespace {
 
 using namespace std::string_literals;
@@ -27,21 +27,21 @@ const std::string kPrefix = "http://res.tavrin.com/resources/";
 // when the page converts from UTF-8 (as GB18030, where the walk by units is
 // a walk by characters). An ASCII address reads the same in both forms.
 std::vector<std::string> addresses_in_every_reading(const std::string& page) {
-    std::vector<std::string> addresses{cut_download_address(page, kPrefix)};
+    std::vector<std::string> addresses{cut_download_address_by_units(page, kPrefix)};
     const ByteSet converted = convert_charset(page, "UTF-8", "GB18030");
     if (!converted.empty())
-        addresses.push_back(cut_download_address(converted, kPrefix));
+        addresses.push_back(cut_download_address_by_units(converted, kPrefix));
     return addresses;
 }
 
 // Feeds `page` to a new watch `piece` bytes at a time; where it decided, or
 // nothing when it read the page to its end undecided.
 std::optional<std::size_t> watch_page(const std::string& page, std::size_t piece) {
-    const std::unique_ptr<BodyWatch> watch = watch_for_download_address(kPrefix);
+    AddressWatch watch(kPrefix);
     for (std::size_t size = std::min(piece, page.size()); size > 0;
          size = std::min(size + piece, page.size())) {
         if (const std::optional<std::size_t> decided =
-                watch->decided(std::string_view(page).substr(0, size))) {
+                watch(std::string_view(page).substr(0, size))) {
             EXPECT_LE(*decided, size);
             return decided;
         }
@@ -113,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, AddressWatchPage, ::testing::ValuesIn(page_cases
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(AddressWatch, AnEmptyPrefixNeverDecides) {
-    const std::unique_ptr<BodyWatch> watch = watch_for_download_address("");
-    EXPECT_EQ(watch->decided("\"a\"\0b"s), std::nullopt);
+    AddressWatch watch("");
+    EXPECT_EQ(watch("\"a\"\0b"s), std::nullopt);
 }
 
 // Pages made of the pieces that matter: the prefix and parts of it, quotes,
@@ -166,4 +166,4 @@ TEST(AddressWatch, RandomPagesNeverDecideOnAnotherAddress) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::test

@@ -2,90 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
-#include "support/local_http_server.h"
-#include "support/refusing_port.h"
+#include "support/value_model/display_encoding.h"
+#include "support/value_model/download_address_reference.h"
 
-namespace tavrin {
+namespace tavrin::test {
 namespace {
 
 using namespace std::string_literals;
-using test::http_response;
-using test::LocalHttpServer;
 
 const std::string kPrefix = "http://res.tavrin.com/resources/";
 
-struct PageCase {
-    std::string name;
-    std::string response;  // what the lesson page's server answers
-    std::string expected;
-};
-
-std::vector<PageCase> page_cases() {
-    const std::string& p = kPrefix;
-    return {
-        {"prefix_and_quote", http_response(200, "<a href=\"" + p + "v/1.mp4\">x</a>"), p + "v/1.mp4"},
-        {"prefix_without_quote", http_response(200, "<a href=" + p + "v/1.mp4>x</a>"), ""},
-        {"quote_without_prefix", http_response(200, "<a href=\"http://other/x\">"), ""},
-        {"neither", http_response(200, "plain text"), ""},
-        {"empty_page", http_response(200, ""), ""},
-        {"first_prefix_wins", http_response(200, "\"" + p + "first.mp4\" \"" + p + "second.mp4\""),
-         p + "first.mp4"},
-        {"single_quotes_run_on_to_the_next_double_quote",
-         http_response(200, "<a href='" + p + "a.mp4'>\r\n<b class=\"x\">"), p + "a.mp4'>\r\n<b class="},
-        {"utf8_page_is_searched_in_gb18030",
-         http_response(200, ">\xE4\xB8\xAD" + p + "first.mp4\" \"" + p + "second.mp4\""), p + "first.mp4"},
-        {"zero_byte_before_the_prefix", http_response(200, "x\0\""s + p + "a.mp4\""), ""},
-        {"not_found_page_that_holds_an_address",
-         http_response(404, "<p>gone</p><a href=\"" + p + "still.mp4\">"), p + "still.mp4"},
-        {"utf8_address_comes_out_in_gb18030", http_response(200, "\"" + p + "\xE4\xB8\xAD.mp4\""),
-         p + "\xD6\xD0.mp4"},
-        {"gbk_address_as_it_stands", http_response(200, "\"" + p + "\xD6\xD0.mp4\""), p + "\xD6\xD0.mp4"},
-    };
-}
-
-TEST(ResolveDownloadAddress, CutsTheFirstAddressOfEachServedPage) {
-    LocalHttpServer server;
-    const Site site{server.origin(), kPrefix};
-    for (const PageCase& c : page_cases()) {
-        server.set_response("/lesson/" + c.name, c.response);
-        EXPECT_EQ(resolve_download_address(server.url("/lesson/" + c.name), site), c.expected) << c.name;
+// The program's address against the one the page gives in GB18030, walked by
+// units: the same characters. A page that is neither UTF-8 nor GB18030 gives
+// its raw bytes, shown as GB18030 would show them.
+void expect_address_matches_reference(const std::string& page, const PageResponse& response = {}) {
+    const std::string address = find_download_address(Bytes(page), response, kPrefix);
+    const Text reference = find_download_address_through_gb18030(page, response, kPrefix);
+    if (decide_page_charset(page, response).charset == PageCharset::neither) {
+        EXPECT_EQ(address, gb18030_to_utf8(reference)) << ::testing::PrintToString(page);
+    } else {
+        EXPECT_EQ(utf8_to_gb18030(address), reference) << ::testing::PrintToString(page);
     }
-}
-
-TEST(ResolveDownloadAddress, FailedFetchGivesTheEmptyText) {
-    LocalHttpServer server;
-    const Site site{server.origin(), kPrefix};
-    const test::RefusingPort refusing;
-    const std::string refused_port_url = refusing.url("/lesson/1");
-    for (const std::string& line : {refused_port_url, std::string(), std::string("   "), kPrefix + "x"}) {
-        EXPECT_EQ(resolve_download_address(line, site), "") << line;
-    }
-    EXPECT_EQ(server.request_count(), 0u);
-}
-
-TEST(ResolveDownloadAddress, UsesWhatArrivedOfABrokenUtf8Page) {
-    LocalHttpServer server;
-    const std::string body = "\"" + kPrefix + "\xE4\xB8\xAD.mp4\" <p>\xE6\x96\x87</p>";
-    const std::string response = http_response(200, body);
-    test::Route route;
-    route.response = response;
-    route.delivery = test::Delivery::cut;
-    route.cut_after = response.size() - 5;  // inside the last character
-    server.set_route("/lesson/cut", route);
-    const Site site{server.origin(), kPrefix};
-    EXPECT_EQ(resolve_download_address(server.url("/lesson/cut"), site), kPrefix + "\xD6\xD0.mp4");
-}
-
-TEST(ResolveDownloadAddress, TheLineGoesOutUnchanged) {
-    LocalHttpServer server;
-    server.set_response("/lesson/7?from=list", http_response(200, "\"" + kPrefix + "q.mp4\""));
-    const Site site{server.origin(), kPrefix};
-    EXPECT_EQ(resolve_download_address(server.url("/lesson/7?from=list"), site), kPrefix + "q.mp4");
-    ASSERT_EQ(server.request_count(), 1u);
-    EXPECT_EQ(server.requests().at(0).target, "/lesson/7?from=list");
 }
 
 struct FoundCase {
@@ -103,7 +44,8 @@ class FindDownloadAddress : public ::testing::TestWithParam<FoundCase> {};
 
 TEST_P(FindDownloadAddress, ReadsThePageLikeACoursePageBeforeTheCut) {
     const FoundCase& c = GetParam();
-    EXPECT_EQ(find_download_address(c.page, c.response, kPrefix), c.expected);
+    EXPECT_EQ(find_download_address(Bytes(c.page), c.response, kPrefix), c.expected);
+    expect_address_matches_reference(c.page, c.response);
 }
 
 // 第1课 and 课程 in UTF-8 and in GB18030; U+E832 is one of the private-use
@@ -115,49 +57,95 @@ const std::string kLesson1Gb =
     "\xB5\xDA"
     "1\xBF\xCE";
 const std::string kCourseE832Utf8 = "\xE8\xAF\xBE\xE7\xA8\x8B\xEE\xA0\xB2";
-const std::string kCourseE832Gb = "\xBF\xCE\xB3\xCC\x82\x35\x91\x31";
 const std::string kFollowingLinks = "\">\xE4\xB8\x8B\xE8\xBD\xBD</a> <a class=\"nav\" href=\"/about\">";
+const std::string& p = kPrefix;
 constexpr PageResponse kWhole{};
 constexpr PageResponse kBroken{"", false};
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, FindDownloadAddress,
     ::testing::Values(
+        FoundCase{"prefix_and_quote", "<a href=\"" + p + "v/1.mp4\">x</a>", kWhole, p + "v/1.mp4"},
+        FoundCase{"prefix_without_quote", "<a href=" + p + "v/1.mp4>x</a>", kWhole, ""},
+        FoundCase{"quote_without_prefix", "<a href=\"http://other/x\">", kWhole, ""},
+        FoundCase{"neither_prefix_nor_quote", "plain text", kWhole, ""},
+        FoundCase{"first_prefix_wins", "\"" + p + "first.mp4\" \"" + p + "second.mp4\"", kWhole,
+                  p + "first.mp4"},
+        FoundCase{"single_quotes_run_on_to_the_next_double_quote",
+                  "<a href='" + p + "a.mp4'>\r\n<b class=\"x\">", kWhole, p + "a.mp4'>\r\n<b class="},
+        // A character right before the prefix is one character, not a pair
+        // that swallows the prefix's first byte.
+        FoundCase{"utf8_character_before_the_prefix", ">\xE4\xB8\xAD" + p + "first.mp4\" \"" + p + "second.mp4\"",
+                  kWhole, p + "first.mp4"},
         // On the raw bytes the last byte of 课 paired with the closing quote.
-        FoundCase{"utf8_character_before_the_quote", "<a href=\"" + kPrefix + kLesson1Utf8 + kFollowingLinks,
-                  kWhole, kPrefix + kLesson1Gb},
+        FoundCase{"utf8_character_before_the_quote", "<a href=\"" + p + kLesson1Utf8 + kFollowingLinks, kWhole,
+                  p + kLesson1Utf8},
         FoundCase{"gbk_character_before_the_quote",
-                  "<a href=\"" + kPrefix + kLesson1Gb + "\">\xCF\xC2\xD4\xD8</a> <a href=\"/about\">", kWhole,
-                  kPrefix + kLesson1Gb},
-        FoundCase{"private_use_code_point", "\"" + kPrefix + kCourseE832Utf8 + ".mp4\"", kWhole,
-                  kPrefix + kCourseE832Gb + ".mp4"},
-        FoundCase{"utf8_cut_by_a_broken_transfer", "\"" + kPrefix + "\xE4\xB8\xAD.mp4\" <p>\xE6\x96", kBroken,
-                  kPrefix + "\xD6\xD0.mp4"},
-        // Neither UTF-8 nor GB18030: the raw bytes, walked as before, where
+                  "<a href=\"" + p + kLesson1Gb + "\">\xCF\xC2\xD4\xD8</a> <a href=\"/about\">", kWhole,
+                  p + kLesson1Utf8},
+        FoundCase{"private_use_code_point", "\"" + p + kCourseE832Utf8 + ".mp4\"", kWhole,
+                  p + kCourseE832Utf8 + ".mp4"},
+        FoundCase{"utf8_cut_by_a_broken_transfer", "\"" + p + "\xE4\xB8\xAD.mp4\" <p>\xE6\x96", kBroken,
+                  p + "\xE4\xB8\xAD.mp4"},
+        // Neither UTF-8 nor GB18030: the raw bytes, walked by units, where
         // E4 B8 and AD "h" hide the first prefix.
         FoundCase{"neither_is_cut_from_raw_bytes",
-                  ">\xE4\xB8\xAD" + kPrefix + "hidden.mp4\" \"" + kPrefix + "seen.mp4\"\xFF", kWhole,
-                  kPrefix + "seen.mp4"},
-        FoundCase{"utf8_ending_inside_a_character_is_neither",
-                  "\"" + kPrefix + "\xE4\xB8\xAD.mp4\" <p>\xE6\x96", kWhole, kPrefix + "\xE4\xB8\xAD.mp4"},
-        FoundCase{"declared_utf8_and_not", "\"" + kPrefix + "\xD6\xD0.mp4\"\xFF",
-                  PageResponse{"text/html; charset=utf-8"}, kPrefix + "\xD6\xD0.mp4"},
-        FoundCase{"zero_byte_before_the_prefix", std::string("x\0\"", 3) + kPrefix + "\xE4\xB8\xAD\"", kWhole,
-                  ""},
-        FoundCase{"zero_byte_after_the_address",
-                  "\"" + kPrefix + "\xE4\xB8\xAD\"" + std::string(1, '\0') + "\xE4\xB8\xAD", kWhole,
-                  kPrefix + "\xD6\xD0"},
-        // The quote after 81 30 is no part of a character cut off by the break.
-        FoundCase{"quote_after_a_lead_and_digit_of_a_broken_page", "\xD6\xD0" + kPrefix + "x\x81\x30\"",
-                  kBroken, kPrefix + "x\x81\x30"},
+                  ">\xE4\xB8\xAD" + p + "hidden.mp4\" \"" + p + "seen.mp4\"\xFF", kWhole, p + "seen.mp4"},
+        // The raw E4 B8 AD reads as GB18030 would show it: 涓 and one U+FFFD.
+        FoundCase{"utf8_ending_inside_a_character_is_neither", "\"" + p + "\xE4\xB8\xAD.mp4\" <p>\xE6\x96",
+                  kWhole, p + "\xE6\xB6\x93\xEF\xBF\xBD.mp4"},
+        FoundCase{"declared_utf8_and_not", "\"" + p + "\xD6\xD0.mp4\"\xFF", PageResponse{"text/html; charset=utf-8"},
+                  p + "\xE4\xB8\xAD.mp4"},
+        FoundCase{"zero_byte_before_the_prefix", "x\0\""s + p + "\xE4\xB8\xAD\"", kWhole, ""},
+        FoundCase{"zero_byte_after_the_address", "\"" + p + "\xE4\xB8\xAD\"" + "\0\xE4\xB8\xAD"s, kWhole,
+                  p + "\xE4\xB8\xAD"},
+        FoundCase{"not_found_page_that_holds_an_address", "<p>gone</p><a href=\"" + p + "still.mp4\">", kWhole,
+                  p + "still.mp4"},
         FoundCase{"no_prefix", "<a href=\"/x\">\xE4\xB8\xAD</a>", kWhole, ""},
         FoundCase{"empty_page", "", kWhole, ""}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
+// Pages made of what matters to the cut: the prefix, quotes, zero bytes,
+// characters of every length in UTF-8, GBK pairs and bytes of neither.
+TEST(FindDownloadAddress, GivesTheReferenceAddressOnRandomPages) {
+    const std::vector<std::string> tokens = {
+        kPrefix, kPrefix, "h", "\"", "'", "\0"s, "a", "b/c.mp4", "\xE4\xB8\xAD", "\xC3\xA9", "\xF0\x9F\x98\x80",
+        "\xEE\xA0\xB2", "\xD6\xD0", "\xBF\xCE", "\x80", "\xFF", "\xE4", "\x81\x30",
+    };
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<std::size_t> pick(0, tokens.size() - 1);
+    std::uniform_int_distribution<int> length(0, 20);
+    for (int round = 0; round < 5000; ++round) {
+        std::string page;
+        for (int n = length(random); n > 0; --n) {
+            page += tokens[pick(random)];
+        }
+        expect_address_matches_reference(page);
+        expect_address_matches_reference(page, kBroken);
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
+TEST(CutDownloadAddress, CutsUtf8TextAtItsFirstZeroByte) {
+    EXPECT_EQ(cut_download_address("\"" + p + "a.mp4\"", kPrefix), p + "a.mp4");
+    EXPECT_EQ(cut_download_address("\"" + p + "a\0.mp4\""s, kPrefix), "");
+    EXPECT_EQ(cut_download_address("\"" + p + "a.mp4", kPrefix), "");
+    EXPECT_EQ(cut_download_address("\"" + p + "a.mp4\"", ""), "");
+}
+
 TEST(ResultEntry, IsTheAddressAndABlankLine) {
-    EXPECT_EQ(result_entry(kPrefix + "\xD6\xD0"), kPrefix + "\xD6\xD0\r\n\r\n");
+    EXPECT_EQ(result_entry(kPrefix + "\xE4\xB8\xAD"), kPrefix + "\xE4\xB8\xAD\r\n\r\n");
     EXPECT_EQ(result_entry(""), "\r\n\r\n");
 }
 
+TEST(LineOutcome, AnAddressWinsThenAFailedFetchExplains) {
+    EXPECT_EQ(line_outcome("x", true), LineOutcome::address_found);
+    EXPECT_EQ(line_outcome("x", false), LineOutcome::address_found);
+    EXPECT_EQ(line_outcome("", true), LineOutcome::fetch_failed);
+    EXPECT_EQ(line_outcome("", false), LineOutcome::no_address_on_page);
+}
+
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::test

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-namespace tavrin {
+namespace tavrin::test {
 namespace {
 
 struct CheckCase {
@@ -141,4 +141,4 @@ TEST(CheckUtf8, AgreesWithTheSystemConverterOnRandomBytes) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tavrin {
+namespace tavrin::test {
 namespace {
 
 TEST(CharsetOfName, KnowsTheNamesBrowsersKnow) {
@@ -81,4 +81,4 @@ TEST(DeclaredCharset, TheResponseHeaderComesBeforeThePage) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::test

@@ -4,11 +4,12 @@
 
 #include <string>
 
-#include "text/charset.h"
+#include "support/value_model/charset.h"
+#include "support/value_model/display_encoding.h"
 #include "text/charset_check.h"
-#include "text/display_encoding.h"
+#include "text/gb18030.h"
 
-namespace tavrin {
+namespace tavrin::test {
 namespace {
 
 std::string utf8_of(char32_t c) {
@@ -92,37 +93,34 @@ TEST(Gb18030Bridge, EveryScalarValueMakesTheRoundTrip) {
     EXPECT_TRUE(convert_charset(gb, "GB18030", "UTF-8") == all);
     EXPECT_TRUE(gb18030_to_utf8(gb) == all);
     EXPECT_TRUE(utf8_to_gb18030(all) == gb);
-    EXPECT_TRUE(Utf8ToGb18030().convert(all) == gb);
+    EXPECT_TRUE(encode_gb18030(all).view() == gb);
 }
 
-TEST(Utf8ToGb18030, ConvertsManyTextsWithOneConverter) {
-    Utf8ToGb18030 to_gb18030;
-    EXPECT_EQ(to_gb18030.convert(""), "");
-    EXPECT_EQ(to_gb18030.convert("<a href=\"/lesson/1\">Intro</a>"), "<a href=\"/lesson/1\">Intro</a>");
-    EXPECT_EQ(to_gb18030.convert("\xE7\xAC\xAC"
-                                 "12\xE8\xAF\xBE"),
+// The form a URL takes on the wire.
+TEST(EncodeGb18030, GivesEveryCharacterItsForm) {
+    const auto encoded = [](std::string_view utf8) {
+        return std::string(encode_gb18030(utf8).view());
+    };
+    EXPECT_EQ(encoded(""), "");
+    EXPECT_EQ(encoded("http://x/lesson/1?a=b"), "http://x/lesson/1?a=b");
+    EXPECT_EQ(encoded("\xE7\xAC\xAC"
+                      "12\xE8\xAF\xBE"),
               "\xB5\xDA"
               "12\xBF\xCE");
     // Two-byte UTF-8 that takes four bytes in GB18030: twice its length.
-    EXPECT_EQ(to_gb18030.convert("\xC2\xA9\xC2\xA9"), "\x81\x30\x84\x38\x81\x30\x84\x38");
+    EXPECT_EQ(encoded("\xC2\xA9\xC2\xA9"), "\x81\x30\x84\x38\x81\x30\x84\x38");
     // A code point the system's converter refuses, by its own form.
-    EXPECT_EQ(to_gb18030.convert(utf8_of(0xE832) + "a"), "\x82\x35\x91\x31"
-                                                            "a");
-    std::string out = "kept ";
-    to_gb18030.append("\xE4\xB8\xAD", out);
-    EXPECT_EQ(out, "kept \xD6\xD0");
+    EXPECT_EQ(encoded(utf8_of(0xE832) + "a"), "\x82\x35\x91\x31"
+                                               "a");
 }
 
-TEST(Utf8ToGb18030, BytesThatAreNotUtf8BecomeTheReplacementCharacter) {
-    Utf8ToGb18030 to_gb18030;
-    EXPECT_EQ(to_gb18030.convert("a\xFF"
-                                 "b\xE4\xB8\xAD"),
+TEST(EncodeGb18030, BytesThatAreNotUtf8BecomeTheReplacementCharacter) {
+    EXPECT_EQ(encode_gb18030("a\xFF"
+                             "b\xE4\xB8\xAD")
+                  .view(),
               "a\x84\x31\xA4\x37"
               "b\xD6\xD0");
-    // A character cut off at the end, then a whole text: nothing of the first
-    // is left in the converter.
-    EXPECT_EQ(to_gb18030.convert("\xE4\xB8"), "\x84\x31\xA4\x37\x84\x31\xA4\x37");
-    EXPECT_EQ(to_gb18030.convert("\xE4\xB8\xAD"), "\xD6\xD0");
+    EXPECT_EQ(encode_gb18030("\xE4\xB8").view(), "\x84\x31\xA4\x37\x84\x31\xA4\x37");
 }
 
 TEST(Gb18030Bridge, InvalidUtf8StillFails) {
@@ -172,4 +170,4 @@ TEST(Gb18030Bridge, CheckingTellsACutEndFromAFault) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::test

@@ -1,11 +1,11 @@
-#include "text/values.h"
+#include "support/value_model/values.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace tavrin {
+namespace tavrin::test {
 namespace {
 
 struct CompareCase {
@@ -44,24 +44,5 @@ TEST(TextFromBytes, StopsAtTheFirstZeroByte) {
     }
 }
 
-TEST(TextIsAscii, AnyByteFromEightyUpIsNot) {
-    EXPECT_TRUE(text_is_ascii(""));
-    EXPECT_TRUE(text_is_ascii("http://x/\x7F"));
-    EXPECT_FALSE(text_is_ascii("http://x/\x80"));
-    EXPECT_FALSE(text_is_ascii("\xD6\xD0"));
-}
-
-using FatalValueErrorDeathTest = ::testing::Test;
-
-TEST_F(FatalValueErrorDeathTest, FatalErrorUsesTheInstalledReporterThenExits) {
-    EXPECT_EXIT(
-        {
-            set_fatal_error_reporter(
-                [](const std::string& message) { std::fprintf(stderr, "reported: %s\n", message.c_str()); });
-            fatal_value_error("storage for 64 bytes");
-        },
-        ::testing::ExitedWithCode(255), "reported: storage for 64 bytes");
-}
-
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::test

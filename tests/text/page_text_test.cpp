@@ -1,10 +1,10 @@
-#include "text/page_charset.h"
+#include "text/page_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace tavrin {
+namespace tavrin::test {
 namespace {
 
 // 中文 in each encoding, and the UTF-8 form cut inside its last character so
@@ -98,12 +98,16 @@ INSTANTIATE_TEST_SUITE_P(DeclaredOther, PageCharsetTable,
                                                         0}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
-TEST(PageInGb18030, ConvertsKeepsOrGivesNothing) {
-    EXPECT_EQ(page_in_gb18030(kUtf8, {PageCharset::utf8, kUtf8.size()}), kGbk);
-    EXPECT_EQ(page_in_gb18030(kUtf8Cut, {PageCharset::utf8, kUtf8Cut.size() - 1}), "<p>\xD6\xD0");
-    EXPECT_EQ(page_in_gb18030(kGbkCut, {PageCharset::gb18030, kGbkCut.size() - 1}), "<p>\xD6\xD0");
-    EXPECT_EQ(page_in_gb18030(kNeither, {PageCharset::neither, 0}), "");
+TEST(DecodePage, TakesUtf8AsItStandsDecodesGb18030AndReadsNothingOfNeither) {
+    const auto decoded = [](const std::string& page, PageCharsetDecision decision) {
+        return decode_page(Bytes(page), decision).text;
+    };
+    EXPECT_EQ(decoded(kUtf8, {PageCharset::utf8, kUtf8.size()}), kUtf8);
+    EXPECT_EQ(decoded(kUtf8Cut, {PageCharset::utf8, kUtf8Cut.size() - 1}), "<p>\xE4\xB8\xAD");
+    EXPECT_EQ(decoded(kGbk, {PageCharset::gb18030, kGbk.size()}), kUtf8);
+    EXPECT_EQ(decoded(kGbkCut, {PageCharset::gb18030, kGbkCut.size() - 1}), "<p>\xE4\xB8\xAD");
+    EXPECT_EQ(decoded(kNeither, {PageCharset::neither, 0}), "");
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::test

@@ -1,4 +1,4 @@
-#include "text/primitives.h"
+#include "support/value_model/primitives.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tavrin {
+namespace tavrin::test {
 namespace {
 
 using namespace std::string_literals;
@@ -114,4 +114,4 @@ TEST(TextSplit, EmptySeparatorGivesTheTextAsOneMemberWithoutReadingPastIt) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::test

@@ -1,11 +1,11 @@
-#include "text/charset.h"
+#include "support/value_model/charset.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <string>
 
-namespace tavrin {
+namespace tavrin::test {
 namespace {
 
 struct ConversionCase {
@@ -195,4 +195,4 @@ TEST(IsValidInCharset, ReadsPastItsScratchBuffer) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::test

@@ -1,8 +1,8 @@
-#include "text/display_encoding.h"
+#include "support/value_model/display_encoding.h"
 
 #include <gtest/gtest.h>
 
-namespace tavrin {
+namespace tavrin::test {
 namespace {
 
 TEST(DisplayEncoding, RoundTripsChineseText) {
@@ -26,4 +26,4 @@ TEST(DisplayEncoding, CharactersOutsideGbkUseFourByteForms) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::test

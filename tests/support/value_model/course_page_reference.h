@@ -1,0 +1,35 @@
+#pragma once
+// A course page read the long way, as the desktop original reads it: the page
+// brought into GB18030 by the same decision as the program's, its text cut at
+// its first zero byte, searched there, and its cells cut as GB18030 texts.
+// The program's reading must give the same lessons.
+
+#include <string_view>
+#include <vector>
+
+#include "listing/course_page.h"
+#include "listing/site.h"
+#include "support/value_model/values.h"
+#include "text/page_text.h"
+
+namespace tavrin::test {
+
+struct ReferenceRow {
+    Text number;  // GB18030, as are the other two
+    Text title;
+    Text link;  // the site's origin followed by the lesson path
+    bool operator==(const ReferenceRow&) const = default;
+};
+
+struct ReferenceReading {
+    CoursePageOutcome outcome = CoursePageOutcome::nothing_fetched;
+    std::vector<ReferenceRow> rows;
+};
+
+ReferenceReading read_course_page_through_gb18030(std::string_view page, const PageResponse& response,
+                                                  const Site& site);
+
+// A row of the program (UTF-8) in GB18030, to be compared with the reference.
+ReferenceRow in_gb18030(const LessonRow& row);
+
+}  // namespace tavrin::test

@@ -1,0 +1,21 @@
+#pragma once
+// The download address of a lesson page cut the long way, as the desktop
+// original cuts it: from the page's text in GB18030, walked by two-byte units.
+
+#include <string_view>
+
+#include "support/value_model/values.h"
+#include "text/page_text.h"
+
+namespace tavrin::test {
+
+// From the first `prefix` at a unit start to the next double quote at a unit
+// start; the text ends at its first zero byte.
+Text cut_download_address_by_units(std::string_view page_text, std::string_view prefix);
+
+// The page brought into GB18030 by the program's decision (a page that is
+// neither is taken as its raw bytes), then cut as above.
+Text find_download_address_through_gb18030(std::string_view page, const PageResponse& response,
+                                           std::string_view prefix);
+
+}  // namespace tavrin::test
