@@ -37,7 +37,7 @@ using tavrin::Site;
 using tavrin::Text;
 using tavrin::bench::cached_course_page;
 using tavrin::bench::report_page;
-using tavrin::testing::HandlerForm;
+using tavrin::test::HandlerForm;
 
 constexpr int kSplitLessons = 20000;
 const Text kResourcePrefix = "http://res.tavrin.com/resources/";

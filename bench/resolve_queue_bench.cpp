@@ -27,7 +27,7 @@ namespace {
 
 using tavrin::Site;
 using tavrin::Text;
-using tavrin::testing::HandlerForm;
+using tavrin::test::HandlerForm;
 
 constexpr int kLessonPages = 200;
 constexpr std::chrono::milliseconds kAnswerDelay{50};

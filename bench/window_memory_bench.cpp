@@ -27,7 +27,7 @@
 
 namespace {
 
-using tavrin::testing::HandlerForm;
+using tavrin::test::HandlerForm;
 
 // A line of /proc/self/status, in kB.
 long status_kb(const std::string& field) {

@@ -14,7 +14,6 @@
 
 #include "app/handler_wiring.h"
 #include "app/main_window.h"
-#include "app/program_state.h"
 #include "four_lesson_course.h"
 #include "support/local_http_server.h"
 #include "support/real_clipboard_desktop.h"
@@ -22,11 +21,11 @@
 using namespace tavrin;
 using tavrin::test::http_response;
 using tavrin::test::LocalHttpServer;
-using tavrin::testing::four_lesson_address;
-using tavrin::testing::four_lesson_course_page;
-using tavrin::testing::four_lesson_page;
-using tavrin::testing::kFourLessonPrefix;
-using tavrin::testing::RealClipboardDesktop;
+using tavrin::test::four_lesson_address;
+using tavrin::test::four_lesson_course_page;
+using tavrin::test::four_lesson_page;
+using tavrin::test::kFourLessonPrefix;
+using tavrin::test::RealClipboardDesktop;
 
 namespace {
 
@@ -49,9 +48,8 @@ private slots:
         }
         const Site site{server.origin(), kFourLessonPrefix};
         RealClipboardDesktop desktop;
-        ProgramState state = build_program_state();
         MainWindow window(site, desktop);
-        window.setHandlers(make_window_handlers(window.handlerContext(), state, site));
+        window.setHandlers(make_window_handlers(window.handlerContext(), site));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const FormControls& controls = window.controls();

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tavrin::testing {
+namespace tavrin::test {
 
 inline const std::string kFourLessonPrefix = "http://res.tavrin.com/resources/";
 
@@ -29,4 +29,4 @@ inline std::string four_lesson_page(int n) {
     return "<a class=\"dl\" href=\"" + four_lesson_address(n) + "\">下载</a>";
 }
 
-}  // namespace tavrin::testing
+}  // namespace tavrin::test

@@ -19,7 +19,6 @@
 
 #include "app/handler_wiring.h"
 #include "app/main_window.h"
-#include "app/program_state.h"
 #include "four_lesson_course.h"
 #include "gui/lesson_list.h"
 #include "gui/services.h"
@@ -31,12 +30,12 @@ using namespace tavrin;
 using tavrin::test::http_response;
 using tavrin::test::LocalHttpServer;
 using tavrin::test::Route;
-using tavrin::testing::four_lesson_address;
-using tavrin::testing::four_lesson_course_page;
-using tavrin::testing::four_lesson_page;
-using tavrin::testing::kFourLessonPrefix;
-using tavrin::testing::RecordingDesktop;
-using tavrin::testing::shown_progress_dialog;
+using tavrin::test::four_lesson_address;
+using tavrin::test::four_lesson_course_page;
+using tavrin::test::four_lesson_page;
+using tavrin::test::kFourLessonPrefix;
+using tavrin::test::RecordingDesktop;
+using tavrin::test::shown_progress_dialog;
 
 namespace {
 
@@ -83,20 +82,21 @@ Route held_back(std::string response) {
 class RunWindow {
 public:
     RunWindow()
-        : site{server.origin(), kFourLessonPrefix}, state(build_program_state()), window(site, desktop) {
+        : site{server.origin(), kFourLessonPrefix}, window(site, desktop) {
         server.set_route("/lesson/897", held_back(http_response(200, four_lesson_course_page())));
         for (int n = 1; n <= 2; ++n) {
             server.set_route("/lesson/" + std::to_string(1000 + n),
                              held_back(http_response(200, four_lesson_page(n))));
         }
-        window.setHandlers(make_window_handlers(window.handlerContext(), state, site));
+        window.setHandlers(make_window_handlers(window.handlerContext(), site));
 
         QTableView* list = controls().lessonList;
+        std::vector<LessonListModel::Row> rows;
         for (int row = 0; row < 3; ++row) {
-            list_insert_row(list, -1, std::to_string(row + 1));
-            list_set_cell_text(list, row, 1, "listed " + std::to_string(row + 1));
-            list_set_cell_text(list, row, 2, server.url("/lesson/" + std::to_string(2001 + row)));
+            rows.push_back({std::to_string(row + 1), "listed " + std::to_string(row + 1),
+                            server.url("/lesson/" + std::to_string(2001 + row))});
         }
+        list_append_rows(list, std::move(rows));
         list->selectRow(0);
         set_control_text(controls().queueEdit,
                          server.url("/lesson/1001") + "\r\n" + server.url("/lesson/1002"));
@@ -124,7 +124,6 @@ public:
     LocalHttpServer server;
     Site site;
     RecordingDesktop desktop;
-    ProgramState state;
     MainWindow window;
 };
 
@@ -246,8 +245,8 @@ void InputDuringRunTest::onlyTheDialogsInputActs() {
     RunWindow fixture;
     QVERIFY(fixture.show());
     const FormControls& controls = fixture.controls();
-    const Text urlBefore = get_control_text(controls.courseUrlEdit);
-    const Text queueBefore = get_control_text(controls.queueEdit);
+    const std::string urlBefore = program_text(control_text(controls.courseUrlEdit));
+    const std::string queueBefore = program_text(control_text(controls.queueEdit));
     const int rowsBefore = controls.lessonList->model()->rowCount();
     const std::size_t fetches = run == Run::read ? 1 : 2;
 
@@ -305,14 +304,14 @@ void InputDuringRunTest::onlyTheDialogsInputActs() {
     QCOMPARE(fixture.server.request_count(), fetches);
 
     // The controls changed only as far as the run changed them.
-    QCOMPARE(get_control_text(controls.courseUrlEdit), urlBefore);
-    QCOMPARE(get_control_text(controls.queueEdit), queueBefore);
+    QCOMPARE(program_text(control_text(controls.courseUrlEdit)), urlBefore);
+    QCOMPARE(program_text(control_text(controls.queueEdit)), queueBefore);
     const bool completed = outcome == Outcome::completes;
     QCOMPARE(controls.lessonList->model()->rowCount(), rowsBefore + (run == Run::read && completed ? 4 : 0));
-    QCOMPARE(get_control_text(controls.resultEdit),
+    QCOMPARE(program_text(control_text(controls.resultEdit)),
              run == Run::resolve && completed
                  ? four_lesson_address(1) + "\r\n\r\n" + four_lesson_address(2) + "\r\n\r\n"
-                 : Text());
+                 : std::string());
     QCOMPARE(fixture.window.focusWidget(), static_cast<QWidget*>(controls.queueEdit));
 
     // A close asked for during the run happens once the handler is over.

@@ -20,8 +20,7 @@
 #include "window_fixture.h"
 
 using tavrin::MainWindow;
-using tavrin::Text;
-using tavrin::testing::ShownWindow;
+using tavrin::test::ShownWindow;
 
 namespace {
 
@@ -58,10 +57,11 @@ void double_click(QWidget* widget, QPoint at) {
 }
 
 void fill_list(QTableView* list, int rows) {
+    std::vector<tavrin::LessonListModel::Row> cells;
     for (int row = 0; row < rows; ++row) {
-        tavrin::list_insert_row(list, row, std::to_string(row));
-        tavrin::list_set_cell_text(list, row, 2, "http://127.0.0.1:8080/lesson/" + std::to_string(row));
+        cells.push_back({std::to_string(row), "", "http://127.0.0.1:8080/lesson/" + std::to_string(row)});
     }
+    tavrin::list_append_rows(list, std::move(cells));
 }
 
 QPoint row_centre(const QTableView* list, int row) {
@@ -295,13 +295,13 @@ void MainWindowTest::enterClicksNothing() {
     QVERIFY(shown.activate());
     QWidget* control = shown.window->findChild<QWidget*>(focused);
     control->setFocus();
-    const Text urlBefore = tavrin::get_control_text(shown.control("编辑框1"));
+    const std::string urlBefore = tavrin::program_text(tavrin::control_text(shown.control("编辑框1")));
 
     QTest::keyClick(control, Qt::Key(key));
 
     QCOMPARE(form_name(QApplication::focusWidget()), focused);
     QCOMPARE(shown.totalCalls(), 0);
-    QCOMPARE(tavrin::get_control_text(shown.control("编辑框1")), urlBefore);
+    QCOMPARE(tavrin::program_text(tavrin::control_text(shown.control("编辑框1"))), urlBefore);
     QVERIFY(shown.window->isVisible());
 }
 
@@ -314,7 +314,7 @@ void MainWindowTest::enterStartsALineInTheQueue() {
         QTest::keyClicks(box, QStringLiteral("http://a/1"));
         QTest::keyClick(box, Qt::Key_Return);
         QTest::keyClicks(box, QStringLiteral("http://a/2"));
-        QCOMPARE(tavrin::get_control_text(box), Text("http://a/1\r\nhttp://a/2"));
+        QCOMPARE(tavrin::program_text(tavrin::control_text(box)), std::string("http://a/1\r\nhttp://a/2"));
         QCOMPARE(form_name(QApplication::focusWidget()), QString::fromUtf8(name));
     }
     QCOMPARE(shown.totalCalls(), 0);
@@ -356,7 +356,7 @@ void MainWindowTest::altShortcuts() {
     auto* pressed = shown.window->findChild<QPushButton*>(button);
     QWidget* control = shown.window->findChild<QWidget*>(focused);
     control->setFocus();
-    const Text textBefore = tavrin::get_control_text(control);
+    const std::string textBefore = tavrin::program_text(tavrin::control_text(control));
 
     // The handler runs with the button not drawn pressed.
     bool drawnPressed = false;
@@ -380,7 +380,7 @@ void MainWindowTest::altShortcuts() {
     QVERIFY(!drawnPressed);
     QCOMPARE(form_name(QApplication::focusWidget()), focused);
     // The letter went nowhere else.
-    QCOMPARE(tavrin::get_control_text(control), textBefore);
+    QCOMPARE(tavrin::program_text(tavrin::control_text(control)), textBefore);
 }
 
 void MainWindowTest::altShortcutsNeedTheirButton() {
@@ -549,7 +549,7 @@ void MainWindowTest::listDoubleClickComesFirst() {
 
     QCOMPARE(order, QStringList({QStringLiteral("handler"), QStringLiteral("list")}));
     QCOMPARE(selectedInHandler, 3);
-    QCOMPARE(tavrin::get_control_text(shown.control("编辑框2")), Text());
+    QCOMPARE(tavrin::program_text(tavrin::control_text(shown.control("编辑框2"))), std::string());
 }
 
 void MainWindowTest::focusReturnsOnActivation() {

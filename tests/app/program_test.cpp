@@ -1,7 +1,6 @@
-// The life of the program: the state built before the window, released in
-// order after the event loop, every way of closing ending with exit code 0
-// (also in the middle of a run), and storage running out ending it with -1
-// and nothing released.
+// The life of the program: every way of closing ending with exit code 0 (also
+// in the middle of a run), and storage running out ending it with -1 before
+// the event loop returns.
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -18,37 +17,12 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/program_state.h"
+#include "app/fatal_error.h"
 #include "gui/services.h"
 #include "support/local_http_server.h"
 #include "window_fixture.h"
 
-Q_DECLARE_METATYPE(std::vector<tavrin::ProgramValue>)
-
-using tavrin::ProgramState;
-using tavrin::ProgramValue;
-
 namespace {
-
-const std::vector<ProgramValue> kReleaseOrder{ProgramValue::course_page, ProgramValue::lesson_pattern,
-                                              ProgramValue::lesson_matches};
-
-// Whether each value still holds something, in the release order.
-std::vector<bool> held_values(const ProgramState& state) {
-    const tavrin::CourseListingState& course = state.course;
-    return {!course.course_page.empty(), course.lesson_pattern != nullptr, !course.lesson_matches.empty()};
-}
-
-// The state after a read that found two lessons.
-ProgramState state_after_a_read() {
-    ProgramState state = tavrin::build_program_state();
-    state.course.course_page = "page as searched";
-    tavrin::pattern_compile(*state.course.lesson_pattern, "a(b)");
-    state.course.lesson_matches.resize(2);
-    state.course.lesson_matches[0].groups.resize(2);
-    state.course.lesson_matches[1].groups.resize(2);
-    return state;
-}
 
 tavrin::MainWindow* shown_main_window() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -81,11 +55,9 @@ void once_shown(std::function<void(tavrin::MainWindow&)> act) {
 int run_out_of_storage() {
     tavrin::set_fatal_error_reporter(
         [](const std::string& message) { std::fprintf(stderr, "fatal error shown: %s\n", message.c_str()); });
-    tavrin::testing::RecordingDesktop desktop;
+    tavrin::test::RecordingDesktop desktop;
     once_shown([](tavrin::MainWindow&) { throw std::bad_alloc(); });
-    const int code =
-        tavrin::run_program(tavrin::testing::kLocalSite, desktop,
-                            [](ProgramValue, const ProgramState&) { std::printf("released\n"); });
+    const int code = tavrin::run_program(tavrin::test::kLocalSite, desktop);
     std::printf("event loop ended with %d\n", code);
     return code;
 }
@@ -98,51 +70,12 @@ class ProgramTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void builtStateHoldsNothingYet();
-    void releaseInOrder();
-    void releaseRightAfterStartUp();
     void closingEndsWithZero_data();
     void closingEndsWithZero();
     void closingDuringARunCancelsItFirst_data();
     void closingDuringARunCancelsItFirst();
     void fatalErrorEndsWithMinusOne();
 };
-
-void ProgramTest::builtStateHoldsNothingYet() {
-    const ProgramState state = tavrin::build_program_state();
-    QVERIFY(state.course.lesson_pattern != nullptr);
-    QCOMPARE(state.course.lesson_pattern->compiled(), nullptr);
-    QCOMPARE(held_values(state), (std::vector<bool>{false, true, false}));
-}
-
-void ProgramTest::releaseInOrder() {
-    ProgramState state = state_after_a_read();
-    QCOMPARE(held_values(state), (std::vector<bool>{true, true, true}));
-
-    std::vector<ProgramValue> released;
-    tavrin::release_program_state(state, [&](ProgramValue value, const ProgramState& seen) {
-        released.push_back(value);
-        // Everything up to this value is gone, everything after still held.
-        std::vector<bool> expected(kReleaseOrder.size(), true);
-        for (std::size_t i = 0; i < released.size(); ++i) {
-            expected[i] = false;
-        }
-        QCOMPARE(held_values(seen), expected);
-    });
-
-    QCOMPARE(released, kReleaseOrder);
-    QCOMPARE(held_values(state), (std::vector<bool>(kReleaseOrder.size(), false)));
-    QCOMPARE(state.course.course_page.capacity(), std::string().capacity());
-}
-
-void ProgramTest::releaseRightAfterStartUp() {
-    ProgramState state = tavrin::build_program_state();
-    std::vector<ProgramValue> released;
-    tavrin::release_program_state(
-        state, [&](ProgramValue value, const ProgramState&) { released.push_back(value); });
-    QCOMPARE(released, kReleaseOrder);
-    QCOMPARE(state.course.lesson_pattern, nullptr);
-}
 
 void ProgramTest::closingEndsWithZero_data() {
     QTest::addColumn<QString>("focused");  // empty: the window's close button
@@ -157,7 +90,7 @@ void ProgramTest::closingEndsWithZero_data() {
 void ProgramTest::closingEndsWithZero() {
     QFETCH(QString, focused);
 
-    tavrin::testing::RecordingDesktop desktop;
+    tavrin::test::RecordingDesktop desktop;
     QString focusAtStartUp;
     QString urlAtStartUp;
     once_shown([&](tavrin::MainWindow& window) {
@@ -172,13 +105,9 @@ void ProgramTest::closingEndsWithZero() {
         control->setFocus();
         QTest::keyClick(control, Qt::Key_Escape);
     });
-    std::vector<ProgramValue> released;
-    const int code =
-        tavrin::run_program(tavrin::testing::kLocalSite, desktop,
-                            [&](ProgramValue value, const ProgramState&) { released.push_back(value); });
+    const int code = tavrin::run_program(tavrin::test::kLocalSite, desktop);
 
     QCOMPARE(code, 0);
-    QCOMPARE(released, kReleaseOrder);
     QCOMPARE(focusAtStartUp, QStringLiteral("超级列表框1"));
     QCOMPARE(urlAtStartUp, QStringLiteral("http://127.0.0.1:8080/lesson/897"));
     QCOMPARE(shown_main_window(), nullptr);
@@ -214,7 +143,7 @@ void ProgramTest::closingDuringARunCancelsItFirst() {
     const tavrin::Site site{server.origin(), "http://res.tavrin.com/resources/"};
     const std::size_t fetches = resolve ? 2 : 1;
 
-    tavrin::testing::RecordingDesktop desktop;
+    tavrin::test::RecordingDesktop desktop;
     bool closeSent = false;
     bool forced = false;
     QElapsedTimer sinceSent;
@@ -253,14 +182,11 @@ void ProgramTest::closingDuringARunCancelsItFirst() {
         closer.start(5);
         QTest::keyClick(window.windowHandle(), resolve ? Qt::Key_P : Qt::Key_R, Qt::AltModifier);
     });
-    std::vector<ProgramValue> released;
-    const int code = tavrin::run_program(
-        site, desktop, [&](ProgramValue value, const ProgramState&) { released.push_back(value); });
+    const int code = tavrin::run_program(site, desktop);
     closer.stop();
 
     QVERIFY2(!forced, "closing the window did not end the run");
     QCOMPARE(code, 0);
-    QCOMPARE(released, kReleaseOrder);
     QCOMPARE(shown_main_window(), nullptr);
     QCOMPARE(desktop.messages.size(), size_t{1});
     QCOMPARE(desktop.messages[0].text, message);
@@ -280,7 +206,6 @@ void ProgramTest::fatalErrorEndsWithMinusOne() {
     QVERIFY2(child.readAllStandardError().contains("fatal error shown: storage is exhausted"),
              "no error shown");
     const QByteArray out = child.readAllStandardOutput();
-    QVERIFY2(!out.contains("released"), out.constData());
     QVERIFY2(!out.contains("event loop ended"), out.constData());
 }
 

@@ -11,7 +11,7 @@
 #include "app/main_window.h"
 #include "support/recording_desktop.h"
 
-namespace tavrin::testing {
+namespace tavrin::test {
 
 inline const Site kLocalSite{"http://127.0.0.1:8080", "http://127.0.0.1:8081/resources/"};
 
@@ -55,4 +55,4 @@ public:
     std::unique_ptr<MainWindow> window;
 };
 
-}  // namespace tavrin::testing
+}  // namespace tavrin::test

@@ -19,7 +19,7 @@
 
 using tavrin::BackgroundRun;
 using tavrin::RunControl;
-using tavrin::testing::when_progress_dialog_shows;
+using tavrin::test::when_progress_dialog_shows;
 
 namespace {
 

@@ -9,16 +9,13 @@
 
 #include <vector>
 
-#include "gb18030.h"
 #include "gui/lesson_list.h"
 #include "gui/services.h"
 
-Q_DECLARE_METATYPE(tavrin::Text)
+Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(std::vector<int>)
 
 using tavrin::LessonList;
-using tavrin::Text;
-using tavrin::testing::gb;
 
 namespace {
 
@@ -27,13 +24,12 @@ class FilledList {
 public:
     explicit FilledList(int rows) {
         list.resize(300, 300);
+        std::vector<tavrin::LessonListModel::Row> cells;
         for (int row = 0; row < rows; ++row) {
-            tavrin::list_insert_row(&list, -1, "r" + std::to_string(row) + "c0");
-            for (int column = 1; column < 3; ++column) {
-                tavrin::list_set_cell_text(&list, row, column,
-                                           "r" + std::to_string(row) + "c" + std::to_string(column));
-            }
+            const std::string r = "r" + std::to_string(row);
+            cells.push_back({r + "c0", r + "c1", r + "c2"});
         }
+        tavrin::list_append_rows(&list, std::move(cells));
         list.show();
     }
 
@@ -48,8 +44,8 @@ public:
     LessonList list;
 };
 
-std::vector<Text> column_texts(const QTableView& list, int column) {
-    std::vector<Text> texts;
+std::vector<std::string> column_texts(const QTableView& list, int column) {
+    std::vector<std::string> texts;
     for (int row = 0; row < list.model()->rowCount(); ++row) {
         texts.push_back(tavrin::list_get_cell_text(&list, row, column));
     }
@@ -64,11 +60,9 @@ class LessonListTest : public QObject {
 private slots:
     void columnsAndLook();
     void linkColumnOpensByDraggingItsDivider();
-    void insertRow_data();
-    void insertRow();
     void cellsKeepTheirBytes_data();
     void cellsKeepTheirBytes();
-    void absentCellsChangeNothing();
+    void absentCellsAreEmpty();
     void selectedRowsAscending();
     void rightClickSelection_data();
     void rightClickSelection();
@@ -127,92 +121,48 @@ void LessonListTest::linkColumnOpensByDraggingItsDivider() {
     QCOMPARE(header->sectionSize(0), 80);
 }
 
-void LessonListTest::insertRow_data() {
-    QTest::addColumn<std::vector<int>>("positions");
-    QTest::addColumn<std::vector<int>>("returned");
-    QTest::addColumn<QString>("order");
-
-    // Row i is inserted holding the letter a + i in column 0.
-    QTest::newRow("appending with the next row number")
-        << std::vector<int>{0, 1, 2} << std::vector<int>{0, 1, 2} << QStringLiteral("abc");
-    QTest::newRow("negative appends")
-        << std::vector<int>{-1, -1, -5} << std::vector<int>{0, 1, 2} << QStringLiteral("abc");
-    QTest::newRow("past the end appends")
-        << std::vector<int>{7, 100, 3} << std::vector<int>{0, 1, 2} << QStringLiteral("abc");
-    QTest::newRow("inserting in front and between")
-        << std::vector<int>{0, 0, 1} << std::vector<int>{0, 0, 1} << QStringLiteral("bca");
-}
-
-void LessonListTest::insertRow() {
-    QFETCH(std::vector<int>, positions);
-    QFETCH(std::vector<int>, returned);
-    QFETCH(QString, order);
-
-    LessonList list;
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        const Text letter(1, static_cast<char>('a' + i));
-        QCOMPARE(tavrin::list_insert_row(&list, positions[i], letter), returned[i]);
-        // A new row's other cells are empty.
-        QCOMPARE(tavrin::list_get_cell_text(&list, returned[i], 1), Text());
-        QCOMPARE(tavrin::list_get_cell_text(&list, returned[i], 2), Text());
-    }
-    Text joined;
-    for (const Text& cell : column_texts(list, 0)) {
-        joined += cell;
-    }
-    QCOMPARE(QString::fromStdString(joined), order);
-
-    QTableView notALessonList;
-    QCOMPARE(tavrin::list_insert_row(&notALessonList, 0, "x"), -1);
-}
-
 void LessonListTest::cellsKeepTheirBytes_data() {
-    QTest::addColumn<Text>("text");
+    QTest::addColumn<std::string>("text");
     QTest::addColumn<QString>("shown");
 
     const QString longLink = QStringLiteral("http://www.tavrin.com/lesson/") + QString(571, QLatin1Char('x'));
-    QTest::newRow("a link of 600 bytes") << Text(longLink.toStdString()) << longLink;
-    QTest::newRow("Chinese title") << gb("第一课：入门") << QStringLiteral("第一课：入门");
+    QTest::newRow("a link of 600 bytes") << std::string(longLink.toStdString()) << longLink;
+    QTest::newRow("Chinese title") << std::string("第一课：入门") << QStringLiteral("第一课：入门");
     QTest::newRow("600 bytes of Chinese")
-        << gb(QString(300, QChar(0x8BFE)).toStdString()) << QString(300, QChar(0x8BFE));
-    QTest::newRow("bytes that are not GB18030") << Text(
-                                                       "a\xFF"
-                                                       "b")
-                                                << QStringLiteral("a\uFFFDb");
-    QTest::newRow("a title over a line break") << Text("one\r\ntwo") << QStringLiteral("one\r\ntwo");
-    QTest::newRow("empty") << Text() << QString();
+        << std::string(QString(300, QChar(0x8BFE)).toStdString()) << QString(300, QChar(0x8BFE));
+    QTest::newRow("bytes that are not UTF-8") << std::string(
+                                                     "a\xFF"
+                                                     "b")
+                                              << QStringLiteral("a\uFFFDb");
+    QTest::newRow("a title over a line break") << std::string("one\r\ntwo") << QStringLiteral("one\r\ntwo");
+    QTest::newRow("empty") << std::string() << QString();
 }
 
 void LessonListTest::cellsKeepTheirBytes() {
-    QFETCH(Text, text);
+    QFETCH(std::string, text);
     QFETCH(QString, shown);
 
     LessonList list;
-    tavrin::list_insert_row(&list, -1, "first");
-    const int row = tavrin::list_insert_row(&list, -1, text);
-    tavrin::list_set_cell_text(&list, row, 2, text);
+    tavrin::list_append_rows(&list, {{"first", "", ""}, {text, "", text}});
+    const int row = 1;
 
     QCOMPARE(tavrin::list_get_cell_text(&list, row), text);
     QCOMPARE(tavrin::list_get_cell_text(&list, row, 2), text);
     QCOMPARE(list.model()->index(row, 2).data().toString(), shown);
-    QCOMPARE(tavrin::list_get_cell_text(&list, 0), Text("first"));
+    QCOMPARE(tavrin::list_get_cell_text(&list, 0), std::string("first"));
 }
 
-void LessonListTest::absentCellsChangeNothing() {
+void LessonListTest::absentCellsAreEmpty() {
     LessonList list;
-    tavrin::list_insert_row(&list, -1, "a");
-    tavrin::list_set_cell_text(&list, 0, 2, "link");
-    QSignalSpy changed(list.model(), &QAbstractItemModel::dataChanged);
-
+    tavrin::list_append_rows(&list, {{"a", "b", "link"}});
     for (const auto& [row, column] :
          std::vector<std::pair<int, int>>{{-1, 0}, {1, 0}, {100, 2}, {0, 3}, {0, -1}}) {
-        tavrin::list_set_cell_text(&list, row, column, "changed");
-        QCOMPARE(tavrin::list_get_cell_text(&list, row, column), Text());
+        QCOMPARE(tavrin::list_get_cell_text(&list, row, column), std::string());
     }
-    QCOMPARE(changed.count(), 0);
-    QCOMPARE(list.model()->rowCount(), 1);
-    QCOMPARE(column_texts(list, 0), std::vector<Text>{"a"});
-    QCOMPARE(column_texts(list, 2), std::vector<Text>{"link"});
+    QCOMPARE(column_texts(list, 0), std::vector<std::string>{"a"});
+    QCOMPARE(column_texts(list, 2), std::vector<std::string>{"link"});
+    QTableView notALessonList;
+    QCOMPARE(tavrin::list_get_cell_text(&notALessonList, 0, 0), std::string());
 }
 
 void LessonListTest::selectedRowsAscending() {
@@ -298,13 +248,13 @@ void LessonListTest::keyboardContextMenuIsNoRightClick() {
 
 void LessonListTest::appendManyRowsAtOnce() {
     LessonList list;
-    tavrin::list_insert_row(&list, -1, "before");
+    tavrin::list_append_rows(&list, {{"before", "", ""}});
     QSignalSpy inserted(list.model(), &QAbstractItemModel::rowsInserted);
 
     constexpr int kRows = 20000;
-    std::vector<std::array<Text, 3>> rows;
+    std::vector<tavrin::LessonListModel::Row> rows;
     for (int row = 0; row < kRows; ++row) {
-        rows.push_back({std::to_string(row), gb("标题") + std::to_string(row),
+        rows.push_back({std::to_string(row), std::string("标题") + std::to_string(row),
                         "http://www.tavrin.com/lesson/" + std::to_string(row)});
     }
     tavrin::list_append_rows(&list, rows);
@@ -313,9 +263,9 @@ void LessonListTest::appendManyRowsAtOnce() {
     QCOMPARE(inserted[0][1].toInt(), 1);
     QCOMPARE(inserted[0][2].toInt(), kRows);
     QCOMPARE(list.model()->rowCount(), kRows + 1);
-    QCOMPARE(tavrin::list_get_cell_text(&list, kRows, 0), Text("19999"));
-    QCOMPARE(tavrin::list_get_cell_text(&list, kRows, 1), gb("标题19999"));
-    QCOMPARE(tavrin::list_get_cell_text(&list, kRows, 2), Text("http://www.tavrin.com/lesson/19999"));
+    QCOMPARE(tavrin::list_get_cell_text(&list, kRows, 0), std::string("19999"));
+    QCOMPARE(tavrin::list_get_cell_text(&list, kRows, 1), std::string("标题19999"));
+    QCOMPARE(tavrin::list_get_cell_text(&list, kRows, 2), std::string("http://www.tavrin.com/lesson/19999"));
 
     tavrin::list_append_rows(&list, {});
     QCOMPARE(inserted.count(), 1);

@@ -9,16 +9,16 @@
 #include "support/handler_form.h"
 
 using namespace tavrin;
-using tavrin::testing::HandlerForm;
+using tavrin::test::HandlerForm;
 
 namespace {
 
-Text link_of(int row) {
+std::string link_of(int row) {
     return "http://www.tavrin.com/lesson/" + std::to_string(900 + row);
 }
 
 void fill_rows(HandlerForm& form, int count) {
-    std::vector<std::array<Text, 3>> rows;
+    std::vector<std::array<std::string, 3>> rows;
     for (int row = 0; row < count; ++row) {
         rows.push_back({std::to_string(row), "title", link_of(row)});
     }
@@ -54,7 +54,7 @@ private slots:
         fill_rows(form, 3);
         form.setQueue("x");
         queue_clicked_lesson(form.context);
-        QCOMPARE(form.queue(), Text("x"));
+        QCOMPARE(form.queue(), std::string("x"));
     }
 
     void addQueuesEverySelectedRowInAscendingOrder() {
@@ -69,7 +69,7 @@ private slots:
         HandlerForm form;
         fill_rows(form, 3);
         queue_selected_lessons(form.context);
-        QCOMPARE(form.queue(), Text());
+        QCOMPARE(form.queue(), std::string());
         QVERIFY(form.desktop.messages.empty());
     }
 
@@ -84,7 +84,7 @@ private slots:
 
     void aLongLinkIsQueuedWhole() {
         HandlerForm form;
-        const Text long_link = "http://www.tavrin.com/lesson/" + std::string(600, 'x');
+        const std::string long_link = "http://www.tavrin.com/lesson/" + std::string(600, 'x');
         list_append_rows(form.lessonList, {{"1", "long", long_link}});
         select_rows(form, {0});
         queue_selected_lessons(form.context);
@@ -100,7 +100,7 @@ private slots:
         select_rows(form, {2});
         open_selected_lesson(form.context);
         QCOMPARE(form.desktop.openedUrls, QStringList{QString::fromStdString(link_of(2))});
-        QCOMPARE(form.queue(), Text("q\r\n"));
+        QCOMPARE(form.queue(), std::string("q\r\n"));
     }
 };
 

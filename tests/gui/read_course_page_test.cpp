@@ -13,14 +13,14 @@
 #include "support/local_http_server.h"
 #include "support/progress_dialog_watch.h"
 #include "support/refusing_port.h"
-#include "text/display_encoding.h"
+#include "support/value_model/display_encoding.h"
 
 using namespace tavrin;
 using tavrin::test::http_response;
 using tavrin::test::LocalHttpServer;
 using tavrin::test::Route;
-using tavrin::testing::HandlerForm;
-using tavrin::testing::when_progress_dialog_shows;
+using tavrin::test::HandlerForm;
+using tavrin::test::when_progress_dialog_shows;
 
 namespace {
 
@@ -59,15 +59,12 @@ private slots:
     void emptyUrlShowsItsMessageAndChangesNothing() {
         LocalHttpServer server;
         HandlerForm form;
-        CourseListingState state;
-        state.course_page = "kept";
         form.setCourseUrl("");
-        read_course_page(form.context, state, Site{server.origin(), kPrefix});
+        read_course_page(form.context, Site{server.origin(), kPrefix});
 
         QCOMPARE(form.desktop.messages.size(), size_t{1});
         QCOMPARE(form.desktop.messages[0].text, QStringLiteral("请输入视频页面所在的地址!  "));
         QCOMPARE(form.desktop.messages[0].caption, QStringLiteral("信息："));
-        QCOMPARE(state.course_page, std::string("kept"));
         QCOMPARE(form.lessonList->model()->rowCount(), 0);
         QCOMPARE(server.request_count(), size_t{0});
     }
@@ -79,14 +76,13 @@ private slots:
                                           "<span class=\"kc_ls\">12</span><a target=\"_blank\" "
                                           "href=\"/lesson/900\" class=\"f_l thumbnail\">Intro<span>"));
         HandlerForm form;
-        CourseListingState state;
         const Site site{server.origin(), kPrefix};
         form.setCourseUrl(server.url("/lesson/897"));
-        read_course_page(form.context, state, site);
+        read_course_page(form.context, site);
 
         QCOMPARE(form.lessonList->model()->rowCount(), 1);
-        QCOMPARE(list_get_cell_text(form.lessonList, 0, 0), Text("12"));
-        QCOMPARE(list_get_cell_text(form.lessonList, 0, 1), Text("Intro"));
+        QCOMPARE(list_get_cell_text(form.lessonList, 0, 0), std::string("12"));
+        QCOMPARE(list_get_cell_text(form.lessonList, 0, 1), std::string("Intro"));
         QCOMPARE(list_get_cell_text(form.lessonList, 0, 2), server.origin() + "/lesson/900");
         QVERIFY(form.desktop.messages.empty());
     }
@@ -100,15 +96,14 @@ private slots:
             lesson_entry("第3课", "/lesson/1003", "函数\r\n与作用域") + "</ul></body></html>";
         server.set_response("/course/5", http_response(200, page));
         HandlerForm form;
-        CourseListingState state;
         form.setCourseUrl(server.url("/course/5"));
-        read_course_page(form.context, state, Site{server.origin(), kPrefix});
+        read_course_page(form.context, Site{server.origin(), kPrefix});
 
         QCOMPARE(form.lessonList->model()->rowCount(), 3);
         QCOMPARE(cell(form, 0, 0), QStringLiteral("第1课"));
         QCOMPARE(cell(form, 0, 1), QStringLiteral("入门：环境与工具"));
         QCOMPARE(cell(form, 1, 1), QStringLiteral("变量 &amp; 类型"));  // entities stay as written
-        QCOMPARE(list_get_cell_text(form.lessonList, 2, 1), utf8_to_gb18030("函数\r\n与作用域"));
+        QCOMPARE(list_get_cell_text(form.lessonList, 2, 1), std::string("函数\r\n与作用域"));
         QCOMPARE(cell(form, 2, 2), QString::fromStdString(server.origin() + "/lesson/1003"));
         QVERIFY(form.desktop.messages.empty());
     }
@@ -118,30 +113,25 @@ private slots:
         server.set_response("/c", http_response(200, lesson_entry("1", "/lesson/1", "a") +
                                                          lesson_entry("2", "/lesson/2", "b")));
         HandlerForm form;
-        CourseListingState state;
         form.setCourseUrl(server.url("/c"));
         const Site site{server.origin(), kPrefix};
-        read_course_page(form.context, state, site);
-        read_course_page(form.context, state, site);
+        read_course_page(form.context, site);
+        read_course_page(form.context, site);
 
         QCOMPARE(form.lessonList->model()->rowCount(), 4);
-        const std::vector<Text> expected = {"1", "2", "1", "2"};
+        const std::vector<std::string> expected = {"1", "2", "1", "2"};
         for (int row = 0; row < 4; ++row) {
             QCOMPARE(list_get_cell_text(form.lessonList, row, 0), expected[row]);
         }
-        // The list holds the rows; the state gives the page back after each read.
-        QVERIFY(state.lesson_matches.empty());
-        QVERIFY(state.course_page.empty());
     }
 
     void gbkCoursePageIsReadAsItIs() {
         LocalHttpServer server;
-        const Text gbk_page = utf8_to_gb18030(lesson_entry("一", "/lesson/7", "旧版页面的课程"));
+        const std::string gbk_page = tavrin::test::utf8_to_gb18030(lesson_entry("一", "/lesson/7", "旧版页面的课程"));
         server.set_response("/old", http_response(200, gbk_page));
         HandlerForm form;
-        CourseListingState state;
         form.setCourseUrl(server.url("/old"));
-        read_course_page(form.context, state, Site{server.origin(), kPrefix});
+        read_course_page(form.context, Site{server.origin(), kPrefix});
 
         QCOMPARE(form.lessonList->model()->rowCount(), 1);
         QCOMPARE(cell(form, 0, 1), QStringLiteral("旧版页面的课程"));
@@ -189,17 +179,13 @@ private slots:
             course_url = refusing.url("/course");
         }
         HandlerForm form;
-        CourseListingState state;
         form.setCourseUrl(course_url);
-        read_course_page(form.context, state, Site{server.origin(), kPrefix});
+        read_course_page(form.context, Site{server.origin(), kPrefix});
 
         QCOMPARE(form.lessonList->model()->rowCount(), 0);
         QCOMPARE(form.desktop.messages.size(), size_t{1});
         QCOMPARE(form.desktop.messages[0].text, expected);
         QCOMPARE(form.desktop.messages[0].caption, QStringLiteral("信息："));
-        // Nothing of a page without rows stays either.
-        QVERIFY(state.course_page.empty());
-        QVERIFY(state.lesson_matches.empty());
     }
 
     // Failures that a loopback server cannot produce, through the fetch seam:
@@ -236,17 +222,17 @@ private slots:
         QFETCH(int, rows);
         QFETCH(QString, expected);
         HandlerForm form;
-        std::vector<Text> asked;
-        form.context.fetchers.course_page = [&](const Text& url, const FetchCancellation&,
-                                                const FetchOptions&) {
-            asked.push_back(url);
-            return FetchResult{body.toStdString(), static_cast<FetchFailure>(failure), detail.toStdString()};
+        std::vector<std::string> asked;
+        form.context.fetchers.course_page = [&](std::string_view url, const FetchOptions&,
+                                                const FetchCancellation*) {
+            asked.emplace_back(url);
+            return FetchResult{Bytes(body.toStdString()), static_cast<FetchFailure>(failure),
+                               detail.toStdString()};
         };
-        CourseListingState state;
         form.setCourseUrl("http://course.test/lesson/897");
-        read_course_page(form.context, state, Site{"http://course.test", kPrefix});
+        read_course_page(form.context, Site{"http://course.test", kPrefix});
 
-        QCOMPARE(asked, std::vector<Text>{"http://course.test/lesson/897"});
+        QCOMPARE(asked, std::vector<std::string>{"http://course.test/lesson/897"});
         QCOMPARE(form.lessonList->model()->rowCount(), rows);
         if (expected.isEmpty()) {
             QVERIFY(form.desktop.messages.empty());
@@ -260,9 +246,8 @@ private slots:
         LocalHttpServer server(LocalHttpServer::Options{true});
         server.set_response("/c", http_response(200, lesson_entry("1", "/lesson/1", "a")));
         HandlerForm form;
-        CourseListingState state;
         form.setCourseUrl(server.url("/c"));
-        read_course_page(form.context, state, Site{server.origin(), kPrefix});
+        read_course_page(form.context, Site{server.origin(), kPrefix});
 
         QCOMPARE(form.lessonList->model()->rowCount(), 0);
         QCOMPARE(form.desktop.messages.size(), size_t{1});
@@ -279,7 +264,6 @@ private slots:
         HandlerForm form;
         form.window.show();
         PaintCounter paints(&form.window);
-        CourseListingState state;
         form.setCourseUrl(server.url("/slow"));
 
         QString label;
@@ -294,7 +278,7 @@ private slots:
             repainted = true;
             server.open_gate("go");
         });
-        read_course_page(form.context, state, Site{server.origin(), kPrefix});
+        read_course_page(form.context, Site{server.origin(), kPrefix});
 
         QVERIFY(label.contains(QString::fromStdString(server.url("/slow"))));
         QVERIFY(busy);
@@ -311,10 +295,9 @@ private slots:
         server.set_route("/held", held);
         HandlerForm form;
         form.window.show();
-        CourseListingState state;
         form.setCourseUrl(server.url("/held"));
         when_progress_dialog_shows([](QProgressDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-        read_course_page(form.context, state, Site{server.origin(), kPrefix});
+        read_course_page(form.context, Site{server.origin(), kPrefix});
 
         QCOMPARE(form.lessonList->model()->rowCount(), 0);
         QCOMPARE(form.desktop.messages.size(), size_t{1});

@@ -19,15 +19,14 @@
 #include "support/progress_dialog_watch.h"
 #include "support/real_clipboard_desktop.h"
 #include "support/refusing_port.h"
-#include "text/display_encoding.h"
 
 using namespace tavrin;
 using tavrin::test::http_response;
 using tavrin::test::LocalHttpServer;
 using tavrin::test::Route;
-using tavrin::testing::HandlerForm;
-using tavrin::testing::RealClipboardDesktop;
-using tavrin::testing::when_progress_dialog_shows;
+using tavrin::test::HandlerForm;
+using tavrin::test::RealClipboardDesktop;
+using tavrin::test::when_progress_dialog_shows;
 
 namespace {
 
@@ -100,7 +99,7 @@ private slots:
         HandlerForm form;
         const std::string first = served.lesson(1);
         const std::string second = served.lesson(2);
-        form.setQueue("  " + first + " \r\n " + second + "\r\n \xA1\xA1");
+        form.setQueue("  " + first + " \r\n " + second + "\r\n \u3000");
         resolve_queued_lessons(form.context, served.site);
 
         QCOMPARE(form.queue(), first + " \r\n " + second + "\r\n");
@@ -115,8 +114,8 @@ private slots:
         form.setQueue("    ");
         resolve_queued_lessons(form.context, served.site);
 
-        QCOMPARE(form.queue(), Text());
-        QCOMPARE(form.results(), Text());
+        QCOMPARE(form.queue(), std::string());
+        QCOMPARE(form.results(), std::string());
         QCOMPARE(form.desktop.messages.size(), size_t{1});
         QCOMPARE(form.desktop.messages[0].text, kDone);
     }
@@ -131,7 +130,7 @@ private slots:
         QCOMPARE(form.desktop.messages[0].text,
                  QStringLiteral("请在上面的超级列表框中右击需要分析的列表!  "));
         QCOMPARE(form.desktop.messages[0].caption, QString());
-        QCOMPARE(form.results(), Text("earlier\r\n\r\n"));
+        QCOMPARE(form.results(), std::string("earlier\r\n\r\n"));
     }
 
     void entriesOfTwoPressesAccumulate() {
@@ -167,8 +166,8 @@ private slots:
     void entriesKeepQueueOrderWhenPagesAnswerInReverse() {
         Served served;
         HandlerForm form;
-        Text queue;
-        Text expected;
+        std::string queue;
+        std::string expected;
         for (int n = 0; n < 8; ++n) {
             queue += served.lesson(n, std::chrono::milliseconds(40 * (8 - n))) + "\r\n";
             expected += address(n) + "\r\n\r\n";
@@ -185,9 +184,9 @@ private slots:
     // order, and the batch is asked for six at a time.
     void theBatchSeamGivesEntriesInQueueOrder() {
         HandlerForm form;
-        std::vector<Text> asked;
+        std::vector<std::string> asked;
         int parallel = 0;
-        form.context.fetchers.lesson_pages = [&](const std::vector<Text>& urls, const BatchOptions& options,
+        form.context.fetchers.lesson_pages = [&](const std::vector<std::string>& urls, const BatchOptions& options,
                                                  const BatchCallbacks& callbacks, const FetchCancellation*) {
             asked = urls;
             parallel = options.max_parallel;
@@ -197,7 +196,7 @@ private slots:
                 if (urls[i] == "http://lessons.test/gone") {
                     result.failure = FetchFailure::host_not_found;
                 } else {
-                    result.body = "<a href=\"" + kPrefix + urls[i].substr(urls[i].rfind('/') + 1) + "\">";
+                    result.body = Bytes("<a href=\"" + kPrefix + urls[i].substr(urls[i].rfind('/') + 1) + "\">");
                 }
                 callbacks.finished(i, std::move(result));
             }
@@ -206,7 +205,7 @@ private slots:
             "  http://lessons.test/1.mp4\r\nhttp://lessons.test/gone\r\nhttp://lessons.test/3.mp4\r\n");
         resolve_queued_lessons(form.context, Site{"http://lessons.test", kPrefix});
 
-        QCOMPARE(asked, (std::vector<Text>{"http://lessons.test/1.mp4", "http://lessons.test/gone",
+        QCOMPARE(asked, (std::vector<std::string>{"http://lessons.test/1.mp4", "http://lessons.test/gone",
                                            "http://lessons.test/3.mp4"}));
         QCOMPARE(parallel, 6);
         QCOMPARE(form.results(), kPrefix + "1.mp4\r\n\r\n\r\n\r\n" + kPrefix + "3.mp4\r\n\r\n");
@@ -254,7 +253,7 @@ private slots:
         Served served;
         HandlerForm form;
         form.window.show();
-        Text queue;
+        std::string queue;
         for (int n = 0; n < 12; ++n) {
             // The first two answer, the rest wait for a gate that never opens.
             queue += served.lesson(n, {}, n < 2 ? "" : "held") + "\r\n";
@@ -286,7 +285,7 @@ private slots:
 
     void copyPutsTheWholeResultBoxOnTheClipboard() {
         HandlerForm form;
-        const Text results = kPrefix + "a.mp4\r\n\r\n\r\n\r\n" + kPrefix + "b.mp4\r\n\r\n";
+        const std::string results = kPrefix + "a.mp4\r\n\r\n\r\n\r\n" + kPrefix + "b.mp4\r\n\r\n";
         set_control_text(form.resultEdit, results);
         copy_results(form.context);
 

@@ -4,46 +4,50 @@
 
 #include <string>
 
-#include "text/display_encoding.h"
-
-namespace tavrin {
+namespace tavrin::test {
 namespace {
 
-LineResolution found() {
-    LineResolution r;
-    r.address = "http://res.tavrin.com/resources/a.mp4";
-    r.outcome = LineOutcome::address_found;
-    return r;
+// What a line's page gave: an address, a page without one, or a refusal.
+struct Line {
+    std::string address;
+    FetchResult fetched;
+};
+
+Line found() {
+    return Line{"http://res.tavrin.com/resources/a.mp4", FetchResult{}};
 }
 
-LineResolution no_address() {
-    return LineResolution{};
+Line no_address() {
+    return Line{};
 }
 
-LineResolution refused() {
-    LineResolution r;
-    r.outcome = LineOutcome::fetch_failed;
-    r.fetch.failure = FetchFailure::connection_refused;
-    return r;
+Line refused() {
+    Line line;
+    line.fetched.failure = FetchFailure::connection_refused;
+    return line;
+}
+
+void add(RunReport& report, const std::string& queued, const Line& line) {
+    report.add(queued, line.address, line.fetched);
 }
 
 std::string shown(const RunReport& report) {
-    return gb18030_to_utf8(report.message());
+    return report.message().toStdString();
 }
 
 TEST(RunReport, EveryLineFoundSaysDoneAlone) {
     RunReport report(2);
-    report.add("http://a/1", found());
-    report.add("http://a/2", found());
-    EXPECT_EQ(report.message(), utf8_to_gb18030("解析完毕!  "));
+    add(report, "http://a/1", found());
+    add(report, "http://a/2", found());
+    EXPECT_EQ(shown(report), "解析完毕!  ");
 }
 
 TEST(RunReport, CountsAndNamesTheLinesWithoutAnAddress) {
     RunReport report(4);
-    report.add("http://a/1", found());
-    report.add("http://a/2", no_address());
-    report.add("", refused());
-    report.add("http://a/4", refused());
+    add(report, "http://a/1", found());
+    add(report, "http://a/2", no_address());
+    add(report, "", refused());
+    add(report, "http://a/4", refused());
     EXPECT_EQ(shown(report),
               "解析完毕!  \r\n其中 3 条未找到下载地址。"
               "\r\nhttp://a/2：页面中没有下载地址"
@@ -54,7 +58,7 @@ TEST(RunReport, CountsAndNamesTheLinesWithoutAnAddress) {
 TEST(RunReport, NamesAtMostTenLines) {
     RunReport report(12);
     for (int i = 1; i <= 12; ++i) {
-        report.add("http://a/" + std::to_string(i), no_address());
+        add(report, "http://a/" + std::to_string(i), no_address());
     }
     const std::string message = shown(report);
     EXPECT_NE(message.find("其中 12 条未找到下载地址。"), std::string::npos);
@@ -65,8 +69,8 @@ TEST(RunReport, NamesAtMostTenLines) {
 
 TEST(RunReport, CancelledRunSaysHowManyLinesWereResolved) {
     RunReport report(5);
-    report.add("http://a/1", found());
-    report.add("http://a/2", no_address());
+    add(report, "http://a/1", found());
+    add(report, "http://a/2", no_address());
     report.mark_cancelled();
     EXPECT_EQ(shown(report),
               "解析已取消!  \r\n已解析 2 条，共 5 条。\r\n其中 1 "
@@ -74,4 +78,4 @@ TEST(RunReport, CancelledRunSaysHowManyLinesWereResolved) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::test

@@ -13,16 +13,13 @@
 
 #include <optional>
 
-#include "gb18030.h"
 #include "gui/services.h"
 #include "support/recording_desktop.h"
 
-Q_DECLARE_METATYPE(tavrin::Text)
-Q_DECLARE_METATYPE(std::optional<tavrin::Text>)
+Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
-using tavrin::Text;
-using tavrin::testing::gb;
-using tavrin::testing::RecordingDesktop;
+using tavrin::test::RecordingDesktop;
 
 namespace {
 
@@ -83,58 +80,51 @@ private slots:
 };
 
 void ServicesTest::showMessageCaptions_data() {
-    QTest::addColumn<Text>("text");
-    QTest::addColumn<std::optional<Text>>("caption");
-    QTest::addColumn<QString>("shownText");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<QString>>("caption");
     QTest::addColumn<QString>("shownCaption");
 
     QTest::newRow("no caption gives the default")
-        << gb("请输入视频页面所在的地址!  ") << std::optional<Text>()
-        << QStringLiteral("请输入视频页面所在的地址!  ") << QStringLiteral("信息：");
+        << QStringLiteral("请输入视频页面所在的地址!  ") << std::optional<QString>() << QStringLiteral("信息：");
     QTest::newRow("the empty caption gives an empty title")
-        << gb("请在上面的超级列表框中右击需要分析的列表!  ") << std::optional<Text>(Text())
-        << QStringLiteral("请在上面的超级列表框中右击需要分析的列表!  ") << QString();
+        << QStringLiteral("请在上面的超级列表框中右击需要分析的列表!  ") << std::optional<QString>(QString())
+        << QString();
     QTest::newRow("a given caption is used as it is")
-        << gb("解析完毕!  ") << std::optional<Text>(gb("提示")) << QStringLiteral("解析完毕!  ")
-        << QStringLiteral("提示");
+        << QStringLiteral("解析完毕!  ") << std::optional<QString>(QStringLiteral("提示")) << QStringLiteral("提示");
     QTest::newRow("the empty text gives an empty body")
-        << Text() << std::optional<Text>() << QString() << QStringLiteral("信息：");
-    QTest::newRow("bytes that are not GB18030 still show the rest")
-        << Text("ok \xFF end") << std::optional<Text>() << QStringLiteral("ok \uFFFD end")
-        << QStringLiteral("信息：");
+        << QString() << std::optional<QString>() << QStringLiteral("信息：");
 }
 
 void ServicesTest::showMessageCaptions() {
-    QFETCH(Text, text);
-    QFETCH(std::optional<Text>, caption);
-    QFETCH(QString, shownText);
+    QFETCH(QString, text);
+    QFETCH(std::optional<QString>, caption);
     QFETCH(QString, shownCaption);
 
     RecordingDesktop desktop;
     tavrin::show_message(desktop, text, caption);
 
     QCOMPARE(desktop.messages.size(), std::size_t{1});
-    QCOMPARE(desktop.messages[0].text, shownText);
+    QCOMPARE(desktop.messages[0].text, text);
     QCOMPARE(desktop.messages[0].caption, shownCaption);
     QVERIFY(desktop.clipboardTexts.isEmpty());
     QVERIFY(desktop.openedUrls.isEmpty());
 }
 
 void ServicesTest::realMessageBox_data() {
-    QTest::addColumn<std::optional<Text>>("caption");
+    QTest::addColumn<std::optional<QString>>("caption");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("default caption") << std::optional<Text>() << QStringLiteral("信息：");
+    QTest::newRow("default caption") << std::optional<QString>() << QStringLiteral("信息：");
     // A blank title: desktops replace an empty one by the program's name.
-    QTest::newRow("empty caption") << std::optional<Text>(Text()) << QStringLiteral(" ");
+    QTest::newRow("empty caption") << std::optional<QString>(QString()) << QStringLiteral(" ");
 }
 
 void ServicesTest::realMessageBox() {
-    QFETCH(std::optional<Text>, caption);
+    QFETCH(std::optional<QString>, caption);
     QFETCH(QString, title);
 
-    // The default caption ends in the full-width colon, bytes A3 BA.
-    QVERIFY(tavrin::kDefaultMessageCaption.ends_with("\xA3\xBA"));
+    // The default caption ends in the full-width colon.
+    QVERIFY(tavrin::default_message_caption().endsWith(QChar(0xFF1A)));
 
     QWidget mainWindow;
     mainWindow.show();
@@ -143,7 +133,7 @@ void ServicesTest::realMessageBox() {
     ShownBox shown;
     close_next_message_box(shown);
     tavrin::QtDesktop desktop;
-    tavrin::show_message(desktop, gb("下载地址已复制到剪切板!  "), caption);
+    tavrin::show_message(desktop, QStringLiteral("下载地址已复制到剪切板!  "), caption);
 
     QVERIFY(shown.seen);
     QCOMPARE(shown.text, QStringLiteral("下载地址已复制到剪切板!  "));
@@ -156,16 +146,16 @@ void ServicesTest::realMessageBox() {
 }
 
 void ServicesTest::clipboardRoundTrip_data() {
-    QTest::addColumn<Text>("text");
+    QTest::addColumn<std::string>("text");
 
     QTest::newRow("Chinese and a link")
-        << gb("第1课 入门\r\nhttp://res.tavrin.com/resources/课程/1.mp4\r\n\r\n");
-    QTest::newRow("the empty text") << Text();
-    QTest::newRow("four-byte GB18030") << gb("𠀀 and € and ·");
+        << std::string("第1课 入门\r\nhttp://res.tavrin.com/resources/课程/1.mp4\r\n\r\n");
+    QTest::newRow("the empty text") << std::string();
+    QTest::newRow("four-byte GB18030") << std::string("𠀀 and € and ·");
 }
 
 void ServicesTest::clipboardRoundTrip() {
-    QFETCH(Text, text);
+    QFETCH(std::string, text);
 
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("what was there before"));
@@ -177,15 +167,15 @@ void ServicesTest::clipboardRoundTrip() {
 
     // What reaches the clipboard is what the box reads as, byte for byte.
     const QString held = clipboard->text();
-    QCOMPARE(held, tavrin::text_to_qstring(text));
-    QCOMPARE(tavrin::qstring_to_text(held), text);
-    QCOMPARE(tavrin::qstring_to_text(held), tavrin::get_control_text(&box));
+    QCOMPARE(held, tavrin::qt_text(text));
+    QCOMPARE(tavrin::program_text(held), text);
+    QCOMPARE(tavrin::program_text(held), tavrin::program_text(tavrin::control_text(&box)));
 }
 
 void ServicesTest::openUrlGoesThroughTheDesktop() {
     RecordingDesktop desktop;
     tavrin::open_url(desktop, "http://127.0.0.1:8080/lesson");
-    tavrin::open_url(desktop, gb("http://www.tavrin.com/课程?名=值"));
+    tavrin::open_url(desktop, std::string("http://www.tavrin.com/课程?名=值"));
 
     QCOMPARE(desktop.openedUrls, QStringList({QStringLiteral("http://127.0.0.1:8080/lesson"),
                                               QStringLiteral("http://www.tavrin.com/课程?名=值")}));
@@ -194,29 +184,29 @@ void ServicesTest::openUrlGoesThroughTheDesktop() {
 
 void ServicesTest::controlTextRoundTrip_data() {
     QTest::addColumn<bool>("multiLine");
-    QTest::addColumn<Text>("text");
-    QTest::addColumn<Text>("readBack");
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<std::string>("readBack");
     QTest::addColumn<int>("lines");
 
-    const Text longChinese = gb(QString(300, QChar(0x8BFE)).toStdString());  // 600 bytes of 课
+    const std::string longChinese = std::string(QString(300, QChar(0x8BFE)).toStdString());  // 600 bytes of 课
     QTest::newRow("line edit, Chinese")
-        << false << gb("http://www.tavrin.com/课程") << gb("http://www.tavrin.com/课程") << 1;
-    QTest::newRow("line edit, empty") << false << Text() << Text() << 1;
+        << false << std::string("http://www.tavrin.com/课程") << std::string("http://www.tavrin.com/课程") << 1;
+    QTest::newRow("line edit, empty") << false << std::string() << std::string() << 1;
     QTest::newRow("line edit, 600 bytes") << false << longChinese << longChinese << 1;
-    QTest::newRow("box, two lines") << true << Text("a\r\nb") << Text("a\r\nb") << 2;
-    QTest::newRow("box, final line end kept") << true << Text("a\r\nb\r\n") << Text("a\r\nb\r\n") << 3;
-    QTest::newRow("box, empty lines") << true << Text("\r\n\r\n") << Text("\r\n\r\n") << 3;
-    QTest::newRow("box, empty") << true << Text() << Text() << 1;
-    QTest::newRow("box, Chinese lines") << true << gb("第一行\r\n第二行") << gb("第一行\r\n第二行") << 2;
+    QTest::newRow("box, two lines") << true << std::string("a\r\nb") << std::string("a\r\nb") << 2;
+    QTest::newRow("box, final line end kept") << true << std::string("a\r\nb\r\n") << std::string("a\r\nb\r\n") << 3;
+    QTest::newRow("box, empty lines") << true << std::string("\r\n\r\n") << std::string("\r\n\r\n") << 3;
+    QTest::newRow("box, empty") << true << std::string() << std::string() << 1;
+    QTest::newRow("box, Chinese lines") << true << std::string("第一行\r\n第二行") << std::string("第一行\r\n第二行") << 2;
     QTest::newRow("box, lone line feeds are line ends")
-        << true << Text("a\nb\rc") << Text("a\r\nb\r\nc") << 3;
-    QTest::newRow("box, no-break space kept") << true << gb("a\u00A0b") << gb("a\u00A0b") << 1;
+        << true << std::string("a\nb\rc") << std::string("a\r\nb\r\nc") << 3;
+    QTest::newRow("box, no-break space kept") << true << std::string("a\u00A0b") << std::string("a\u00A0b") << 1;
 }
 
 void ServicesTest::controlTextRoundTrip() {
     QFETCH(bool, multiLine);
-    QFETCH(Text, text);
-    QFETCH(Text, readBack);
+    QFETCH(std::string, text);
+    QFETCH(std::string, readBack);
     QFETCH(int, lines);
 
     QLineEdit line;
@@ -225,7 +215,7 @@ void ServicesTest::controlTextRoundTrip() {
     tavrin::set_control_text(control, "something to replace");
     tavrin::set_control_text(control, text);
 
-    QCOMPARE(tavrin::get_control_text(control), readBack);
+    QCOMPARE(tavrin::program_text(tavrin::control_text(control)), readBack);
     if (multiLine) {
         QCOMPARE(box.document()->blockCount(), lines);
     }
@@ -240,30 +230,30 @@ void ServicesTest::typedLinesComeBackWithCrLf() {
     QTest::keyClicks(&box, QStringLiteral("second"));
     QTest::keyClick(&box, Qt::Key_Return);
 
-    QCOMPARE(tavrin::get_control_text(&box), Text("first\r\nsecond\r\n"));
-    QCOMPARE(tavrin::get_control_text(nullptr), Text());
+    QCOMPARE(tavrin::program_text(tavrin::control_text(&box)), std::string("first\r\nsecond\r\n"));
+    QCOMPARE(tavrin::program_text(tavrin::control_text(nullptr)), std::string());
     QPushButton notAnEditBox(QStringLiteral("text"));
-    QCOMPARE(tavrin::get_control_text(&notAnEditBox), Text());
+    QCOMPARE(tavrin::program_text(tavrin::control_text(&notAnEditBox)), std::string());
 }
 
 void ServicesTest::appendEditText_data() {
-    QTest::addColumn<Text>("before");
+    QTest::addColumn<std::string>("before");
     QTest::addColumn<int>("selectionStart");
     QTest::addColumn<int>("selectionEnd");
-    QTest::addColumn<Text>("appended");
+    QTest::addColumn<std::string>("appended");
 
-    QTest::newRow("empty box") << Text() << 0 << 0 << Text("http://www.tavrin.com/lesson/900\r\n");
+    QTest::newRow("empty box") << std::string() << 0 << 0 << std::string("http://www.tavrin.com/lesson/900\r\n");
     QTest::newRow("selection in the middle")
-        << Text("http://a/1\r\nhttp://b/2\r\n") << 3 << 14 << Text("http://c/3\r\n");
-    QTest::newRow("caret at the start, no line end before") << gb("课程一") << 0 << 0 << gb("课程二\r\n");
-    QTest::newRow("an empty line") << Text("x\r\n") << 1 << 1 << Text("\r\n");
+        << std::string("http://a/1\r\nhttp://b/2\r\n") << 3 << 14 << std::string("http://c/3\r\n");
+    QTest::newRow("caret at the start, no line end before") << std::string("课程一") << 0 << 0 << std::string("课程二\r\n");
+    QTest::newRow("an empty line") << std::string("x\r\n") << 1 << 1 << std::string("\r\n");
 }
 
 void ServicesTest::appendEditText() {
-    QFETCH(Text, before);
+    QFETCH(std::string, before);
     QFETCH(int, selectionStart);
     QFETCH(int, selectionEnd);
-    QFETCH(Text, appended);
+    QFETCH(std::string, appended);
 
     QPlainTextEdit box;
     tavrin::set_control_text(&box, before);
@@ -274,7 +264,7 @@ void ServicesTest::appendEditText() {
 
     tavrin::append_edit_text(&box, appended);
 
-    QCOMPARE(tavrin::get_control_text(&box), before + appended);
+    QCOMPARE(tavrin::program_text(tavrin::control_text(&box)), before + appended);
     QVERIFY(!box.textCursor().hasSelection());
     QCOMPARE(box.textCursor().position(), box.document()->characterCount() - 1);
 }
@@ -288,12 +278,12 @@ void ServicesTest::appendedTextCannotBeUndone() {
 
     tavrin::append_edit_text(&box, "\r\nadded\r\n");
     QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(tavrin::get_control_text(&box), Text("typed\r\nadded\r\n"));
+    QCOMPARE(tavrin::program_text(tavrin::control_text(&box)), std::string("typed\r\nadded\r\n"));
 
     // What the user types afterwards can be undone as usual.
     QTest::keyClicks(&box, QStringLiteral("more"));
     QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(tavrin::get_control_text(&box), Text("typed\r\nadded\r\n"));
+    QCOMPARE(tavrin::program_text(tavrin::control_text(&box)), std::string("typed\r\nadded\r\n"));
 }
 
 void ServicesTest::appendScrollsToTheEnd() {
@@ -301,7 +291,7 @@ void ServicesTest::appendScrollsToTheEnd() {
     box.resize(300, 100);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
-    Text many;
+    std::string many;
     for (int line = 0; line < 200; ++line) {
         many += "line\r\n";
     }
@@ -319,7 +309,7 @@ void ServicesTest::appendScrollsToTheEnd() {
     // The caret, after the appended text, is in view.
     QVERIFY(box.verticalScrollBar()->value() > 0);
     QVERIFY(box.viewport()->rect().contains(box.cursorRect()));
-    QCOMPARE(tavrin::get_control_text(&box), many + "last\r\n");
+    QCOMPARE(tavrin::program_text(tavrin::control_text(&box)), many + "last\r\n");
 }
 
 QTEST_MAIN(ServicesTest)

@@ -10,9 +10,12 @@
 #include "gui/lesson_list.h"
 #include "gui/services.h"
 #include "support/recording_desktop.h"
-#include "text/display_encoding.h"
 
-namespace tavrin::testing {
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrin::test {
 
 class HandlerForm {
 public:
@@ -30,17 +33,17 @@ public:
         window.resize(620, 300);
     }
 
-    // Texts of the controls, in the program's GB18030.
-    Text queue() const { return get_control_text(queueEdit); }
-    Text results() const { return get_control_text(resultEdit); }
-    void setQueue(const Text& text) { set_control_text(queueEdit, text); }
-    void setCourseUrl(const Text& text) { set_control_text(courseUrlEdit, text); }
+    // Texts of the controls, as the program reads them.
+    std::string queue() const { return program_text(control_text(queueEdit)); }
+    std::string results() const { return program_text(control_text(resultEdit)); }
+    void setQueue(std::string_view text) { set_control_text(queueEdit, text); }
+    void setCourseUrl(std::string_view text) { set_control_text(courseUrlEdit, text); }
 
-    // The texts of the messages shown so far, in the program's GB18030.
-    std::vector<Text> messageTexts() const {
-        std::vector<Text> texts;
+    // The texts of the messages shown so far.
+    std::vector<std::string> messageTexts() const {
+        std::vector<std::string> texts;
         for (const auto& message : desktop.messages) {
-            texts.push_back(utf8_to_gb18030(message.text.toStdString()));
+            texts.push_back(program_text(message.text));
         }
         return texts;
     }
@@ -54,4 +57,4 @@ public:
     HandlerContext context;
 };
 
-}  // namespace tavrin::testing
+}  // namespace tavrin::test

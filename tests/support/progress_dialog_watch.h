@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace tavrin::testing {
+namespace tavrin::test {
 
 // The progress dialog on screen, or null.
 inline QProgressDialog* shown_progress_dialog() {
@@ -36,4 +36,4 @@ inline void when_progress_dialog_shows(std::function<void(QProgressDialog*)> act
     watcher->start(10);
 }
 
-}  // namespace tavrin::testing
+}  // namespace tavrin::test

@@ -6,7 +6,7 @@
 
 #include "gui/desktop.h"
 
-namespace tavrin::testing {
+namespace tavrin::test {
 
 class RealClipboardDesktop final : public Desktop {
 public:
@@ -21,4 +21,4 @@ private:
     QtDesktop clipboard_;
 };
 
-}  // namespace tavrin::testing
+}  // namespace tavrin::test

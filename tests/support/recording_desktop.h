@@ -10,7 +10,7 @@
 
 #include "gui/desktop.h"
 
-namespace tavrin::testing {
+namespace tavrin::test {
 
 class RecordingDesktop final : public Desktop {
 public:
@@ -35,4 +35,4 @@ public:
     std::function<void()> onMessage;
 };
 
-}  // namespace tavrin::testing
+}  // namespace tavrin::test
