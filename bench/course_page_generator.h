@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace tavrin::bench {
+namespace tavrin::test {
 
 inline constexpr std::array<std::string_view, 8> kTitleWords{
     "函数与极限", "导数的应用", "不定积分",     "定积分及其应用",
@@ -123,4 +123,4 @@ inline std::string page_with_foreign_links(int links) {
     return page;
 }
 
-}  // namespace tavrin::bench
+}  // namespace tavrin::test

@@ -12,7 +12,7 @@
 
 #include "listing/course_page.h"
 
-namespace tavrin::bench {
+namespace tavrin::test {
 
 // The page's size and the lessons found, next to the time.
 inline void report_page(benchmark::State& state, const std::string& page, std::size_t lessons) {
@@ -21,26 +21,26 @@ inline void report_page(benchmark::State& state, const std::string& page, std::s
     state.counters["lessons"] = static_cast<double>(lessons);
 }
 
-// `load_course_page` on a fresh copy of the page each time, as the window runs
-// it on the fetched bytes: the character-set decision, pattern compilation
-// and the search. `load` is the read to time: load_course_page unless another
-// is given.
-using CoursePageLoader = CoursePageRead (*)(CourseListingState&, ByteSet, const PageResponse&);
-
-inline void time_load_course_page(benchmark::State& state, const std::string& page,
-                                  std::size_t expected_lessons, CoursePageLoader load = load_course_page) {
-    CourseListingState listing;
+// `read_course_page_lessons` on a fresh copy of the page each time, as the
+// window runs it on the fetched bytes: the character-set decision, the
+// decoding and the search, each lesson's cells handed over.
+inline void time_read_course_page(benchmark::State& state, const std::string& page,
+                                  std::size_t expected_lessons) {
+    std::size_t lessons = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::string fetched = page;
+        Bytes fetched(page);
+        lessons = 0;
         state.ResumeTiming();
-        load(listing, std::move(fetched), PageResponse{});
-        benchmark::DoNotOptimize(listing.lesson_matches.data());
+        read_course_page_lessons(std::move(fetched), PageResponse{}, [&lessons](const LessonCells& cells) {
+            ++lessons;
+            benchmark::DoNotOptimize(cells.title.data());
+        });
     }
-    if (listing.lesson_matches.size() != expected_lessons) {
+    if (lessons != expected_lessons) {
         state.SkipWithError("unexpected number of lessons");
     }
-    report_page(state, page, listing.lesson_matches.size());
+    report_page(state, page, lessons);
 }
 
-}  // namespace tavrin::bench
+}  // namespace tavrin::test

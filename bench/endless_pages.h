@@ -8,7 +8,7 @@
 #include "course_page_generator.h"
 #include "support/local_http_server.h"
 
-namespace tavrin::bench {
+namespace tavrin::test {
 
 inline constexpr const char* kEndlessHead =
     "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n";
@@ -43,4 +43,4 @@ inline test::Route endless_lesson_route() {
     return endless_route("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body>\n", block);
 }
 
-}  // namespace tavrin::bench
+}  // namespace tavrin::test

@@ -1,5 +1,5 @@
-// How long reading a course page takes, from the fetched bytes to the lesson
-// matches: conversion, pattern compilation and the search.
+// How long reading a course page takes, from the fetched bytes to its
+// lessons: the character-set decision, the decoding and the search.
 
 #include <benchmark/benchmark.h>
 
@@ -9,18 +9,17 @@
 #include "course_page_generator.h"
 #include "course_page_load_bench.h"
 #include "listing/course_page.h"
-#include "listing/pattern.h"
+#include "listing/lesson_pattern.h"
+#include "support/value_model/course_page_reference.h"
 
 namespace {
 
-using tavrin::ByteSet;
-using tavrin::CourseListingState;
-using tavrin::bench::report_page;
+using tavrin::test::report_page;
 
 void BM_LoadCoursePage(benchmark::State& state) {
     const int lessons = static_cast<int>(state.range(0));
-    tavrin::bench::time_load_course_page(state, tavrin::bench::cached_course_page(lessons),
-                                         static_cast<std::size_t>(lessons));
+    tavrin::test::time_read_course_page(state, tavrin::test::cached_course_page(lessons),
+                                        static_cast<std::size_t>(lessons));
 }
 BENCHMARK(BM_LoadCoursePage)
     ->Arg(100)
@@ -30,41 +29,45 @@ BENCHMARK(BM_LoadCoursePage)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
-// The same pages read through GB18030, as every page was read before pages
-// that read the same in UTF-8 were searched as they arrived.
+// The same pages read the long way, through GB18030, as the reference the
+// tests hold the reading against reads them.
 void BM_LoadCoursePage_ThroughGb18030(benchmark::State& state) {
     const int lessons = static_cast<int>(state.range(0));
-    tavrin::bench::time_load_course_page(state, tavrin::bench::cached_course_page(lessons),
-                                         static_cast<std::size_t>(lessons),
-                                         tavrin::load_course_page_through_gb18030);
+    const std::string& page = tavrin::test::cached_course_page(lessons);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        found = tavrin::test::read_course_page_through_gb18030(page, {}, tavrin::kTavrinSite).rows.size();
+    }
+    if (found != static_cast<std::size_t>(lessons)) {
+        state.SkipWithError("unexpected number of lessons");
+    }
+    report_page(state, page, found);
 }
 BENCHMARK(BM_LoadCoursePage_ThroughGb18030)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_LoadBrokenPage_UnlinkedSpans(benchmark::State& state) {
-    static const ByteSet page = tavrin::bench::page_with_unlinked_spans(2000, 5'000'000);
-    tavrin::bench::time_load_course_page(state, page, 0);
+    static const std::string page = tavrin::test::page_with_unlinked_spans(2000, 5'000'000);
+    tavrin::test::time_read_course_page(state, page, 0);
 }
 BENCHMARK(BM_LoadBrokenPage_UnlinkedSpans)->Unit(benchmark::kMillisecond);
 
 void BM_LoadBrokenPage_ForeignLinks(benchmark::State& state) {
-    static const ByteSet page = tavrin::bench::page_with_foreign_links(20000);
-    tavrin::bench::time_load_course_page(state, page, 0);
+    static const std::string page = tavrin::test::page_with_foreign_links(20000);
+    tavrin::test::time_read_course_page(state, page, 0);
 }
 BENCHMARK(BM_LoadBrokenPage_ForeignLinks)->Unit(benchmark::kMillisecond);
 
-// The search alone over the GB18030 text, with and without the literal-piece
+// The search alone over the page's text, with and without the literal
 // pieces (range 1: 1 bounded by the pieces, 0 the expression alone).
-void search_text(benchmark::State& state, const tavrin::Text& text, std::size_t expected_lessons) {
-    auto pattern = tavrin::pattern_create();
-    tavrin::pattern_compile(*pattern, tavrin::kLessonPattern);
+void search_text(benchmark::State& state, const std::string& text, std::size_t expected_lessons) {
+    const tavrin::LessonPattern& pattern = tavrin::lesson_pattern();
     const bool guarded = state.range(1) != 0;
-    const std::vector<std::string_view> no_pieces;
+    const std::vector<std::string> no_pieces;
     std::size_t found = 0;
     for (auto _ : state) {
-        const auto matches =
-            tavrin::pattern_search_all(*pattern, text, guarded ? tavrin::lesson_pattern_pieces() : no_pieces);
-        found = matches.size();
-        benchmark::DoNotOptimize(matches.data());
+        found = 0;
+        pattern.expression.for_each_match(text, guarded ? pattern.pieces : no_pieces,
+                                          [&found](const tavrin::MatchRecord&) { ++found; });
     }
     if (found != expected_lessons) {
         state.SkipWithError("unexpected number of lessons");
@@ -72,17 +75,11 @@ void search_text(benchmark::State& state, const tavrin::Text& text, std::size_t 
     report_page(state, text, found);
 }
 
-tavrin::Text converted_text(const ByteSet& page) {
-    CourseListingState listing;
-    tavrin::load_course_page_through_gb18030(listing, page);
-    return listing.course_page;
-}
-
 void BM_Search_CoursePage(benchmark::State& state) {
     const int lessons = static_cast<int>(state.range(0));
-    static std::map<int, tavrin::Text> texts;
+    static std::map<int, std::string> texts;
     if (texts.find(lessons) == texts.end()) {
-        texts.emplace(lessons, converted_text(tavrin::bench::cached_course_page(lessons)));
+        texts.emplace(lessons, tavrin::test::cached_course_page(lessons));
     }
     search_text(state, texts.at(lessons), static_cast<std::size_t>(lessons));
 }
@@ -96,8 +93,8 @@ BENCHMARK(BM_Search_CoursePage)
 // grows with the square of the page, so the full-size pages would take minutes.
 void BM_Search_SmallUnlinkedSpans(benchmark::State& state) {
     const auto bytes = static_cast<std::size_t>(state.range(0));
-    static const tavrin::Text text =
-        converted_text(tavrin::bench::page_with_unlinked_spans(static_cast<int>(bytes / 2500), bytes));
+    static const std::string text =
+        tavrin::test::page_with_unlinked_spans(static_cast<int>(bytes / 2500), bytes);
     search_text(state, text, 0);
 }
 BENCHMARK(BM_Search_SmallUnlinkedSpans)
@@ -108,8 +105,7 @@ BENCHMARK(BM_Search_SmallUnlinkedSpans)
     ->Iterations(1);
 
 void BM_Search_SmallForeignLinks(benchmark::State& state) {
-    static const tavrin::Text text =
-        converted_text(tavrin::bench::page_with_foreign_links(static_cast<int>(state.range(0))));
+    static const std::string text = tavrin::test::page_with_foreign_links(static_cast<int>(state.range(0)));
     search_text(state, text, 0);
 }
 BENCHMARK(BM_Search_SmallForeignLinks)

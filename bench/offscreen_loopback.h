@@ -7,7 +7,7 @@
 
 #include "support/local_http_server.h"
 
-namespace tavrin::bench {
+namespace tavrin::test {
 
 // Call first in main(), before the QApplication and before any thread starts.
 // Without a display the widgets draw into memory, as they do in the tests; a
@@ -19,4 +19,4 @@ inline void prepare_offscreen_loopback() {
     tavrin::test::bypass_proxy_for_loopback();
 }
 
-}  // namespace tavrin::bench
+}  // namespace tavrin::test

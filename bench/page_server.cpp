@@ -34,13 +34,13 @@ constexpr std::chrono::milliseconds kLessonPageDelay{50};
 // The lesson page of lesson `number` (as numbered in the course page's links):
 // some text around one video source whose address holds the lesson number.
 std::string lesson_page(int number) {
-    std::string page(tavrin::bench::kPageHead);
-    tavrin::bench::append_filler(page, 600);
+    std::string page(tavrin::test::kPageHead);
+    tavrin::test::append_filler(page, 600);
     page += "<video controls src=\"http://res.tavrin.com/resources/course/";
     page += std::to_string(100000 + number);
     page += ".mp4\" type=\"video/mp4\"></video>\n";
-    tavrin::bench::append_filler(page, 300);
-    page += tavrin::bench::kPageTail;
+    tavrin::test::append_filler(page, 300);
+    page += tavrin::test::kPageTail;
     return page;
 }
 
@@ -49,21 +49,21 @@ std::string lesson_page(int number) {
 int main() {
     tavrin::test::LocalHttpServer server;
     server.set_response("/course",
-                        tavrin::test::http_response(200, tavrin::bench::course_page(kCourseLessons)));
+                        tavrin::test::http_response(200, tavrin::test::course_page(kCourseLessons)));
     server.set_response("/course-" + std::to_string(kLargeCourseLessons),
-                        tavrin::test::http_response(200, tavrin::bench::course_page(kLargeCourseLessons)));
+                        tavrin::test::http_response(200, tavrin::test::course_page(kLargeCourseLessons)));
     server.set_response("/course-200",
-                        tavrin::test::http_response(200, tavrin::bench::course_page(kLessonPages)));
+                        tavrin::test::http_response(200, tavrin::test::course_page(kLessonPages)));
     for (int number = 1; number <= kLessonPages; ++number) {
         tavrin::test::Route route;
         route.response = tavrin::test::http_response(200, lesson_page(number));
         route.delay = kLessonPageDelay;
         server.set_route("/lesson/" + std::to_string(100000 + number), std::move(route));
     }
-    server.set_route("/endless/course", tavrin::bench::endless_course_route());
-    server.set_route("/endless/text", tavrin::bench::endless_text_route());
+    server.set_route("/endless/course", tavrin::test::endless_course_route());
+    server.set_route("/endless/text", tavrin::test::endless_text_route());
     for (int number = 1; number <= 16; ++number) {
-        server.set_route("/endless/lesson/" + std::to_string(number), tavrin::bench::endless_lesson_route());
+        server.set_route("/endless/lesson/" + std::to_string(number), tavrin::test::endless_lesson_route());
     }
     std::cout << server.origin() << std::endl;
 

@@ -25,32 +25,30 @@
 #include "gui/read_course_page.h"
 #include "listing/course_page.h"
 #include "net/fetch_batch.h"
+#include "net/page_bounds.h"
 #include "offscreen_loopback.h"
 #include "support/handler_form.h"
 #include "support/local_http_server.h"
 
 namespace {
 
-using tavrin::ByteSet;
-using tavrin::CourseListingState;
 using tavrin::Site;
-using tavrin::Text;
-using tavrin::bench::cached_course_page;
-using tavrin::bench::report_page;
+using tavrin::test::cached_course_page;
+using tavrin::test::report_page;
 using tavrin::test::HandlerForm;
 
 constexpr int kSplitLessons = 20000;
-const Text kResourcePrefix = "http://res.tavrin.com/resources/";
+const std::string kResourcePrefix = "http://res.tavrin.com/resources/";
 
 // One course page on a loopback server. The server keeps a finished thread
 // for every connection until it stops, so a long run of small pages is moved
 // to a fresh server now and then (while the clock is paused).
 class CourseSite {
 public:
-    explicit CourseSite(const ByteSet& page) : response_(tavrin::test::http_response(200, page)) {}
+    explicit CourseSite(const std::string& page) : response_(tavrin::test::http_response(200, page)) {}
 
     // The course URL for the next fetch.
-    Text next_url() {
+    std::string next_url() {
         if (!server_ || server_->request_count() >= kRequestsPerServer) {
             server_.reset();
             server_.emplace();
@@ -91,33 +89,31 @@ void draw_new_rows(HandlerForm& form) {
     form.lessonList->viewport()->repaint();
 }
 
-// The whole click: a fresh form and state each time, so every iteration
+// The whole click: a fresh form each time, so every iteration
 // starts from an empty list, up to the list drawn with its new rows.
-void read_through_handler(benchmark::State& state, const ByteSet& page, int expected_rows,
+void read_through_handler(benchmark::State& state, const std::string& page, int expected_rows,
                           std::size_t expected_messages) {
     CourseSite course(page);
     int rows = 0;
     std::size_t messages = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const Text url = course.next_url();
+        const std::string url = course.next_url();
         auto form = shown_form();
         if (!form) {
             state.SkipWithError("the window was never exposed");
             return;
         }
-        auto listing = std::make_unique<CourseListingState>();
         form->setCourseUrl(url);
         state.ResumeTiming();
 
-        tavrin::read_course_page(form->context, *listing, course.site());
+        tavrin::read_course_page(form->context, course.site());
         draw_new_rows(*form);
 
         state.PauseTiming();
         rows = form->lessonList->model()->rowCount();
         messages = form->desktop.messages.size();
         form.reset();
-        listing.reset();
         state.ResumeTiming();
     }
     if (rows != expected_rows || messages != expected_messages) {
@@ -142,13 +138,13 @@ BENCHMARK(BM_ReadCoursePage)
 
 // Broken pages add no row; the handler says so in one message.
 void BM_ReadBrokenPage_UnlinkedSpans(benchmark::State& state) {
-    static const ByteSet page = tavrin::bench::page_with_unlinked_spans(2000, 5'000'000);
+    static const std::string page = tavrin::test::page_with_unlinked_spans(2000, 5'000'000);
     read_through_handler(state, page, 0, 1);
 }
 BENCHMARK(BM_ReadBrokenPage_UnlinkedSpans)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadBrokenPage_ForeignLinks(benchmark::State& state) {
-    static const ByteSet page = tavrin::bench::page_with_foreign_links(20000);
+    static const std::string page = tavrin::test::page_with_foreign_links(20000);
     read_through_handler(state, page, 0, 1);
 }
 BENCHMARK(BM_ReadBrokenPage_ForeignLinks)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -157,27 +153,17 @@ BENCHMARK(BM_ReadBrokenPage_ForeignLinks)->Unit(benchmark::kMillisecond)->UseRea
 // The pieces of one 20,000-lesson read, each with the functions the handler
 // calls, in the order it calls them.
 
-using ListRows = std::vector<std::array<Text, 3>>;
+using ListRows = std::vector<tavrin::LessonListModel::Row>;
 
 const Site kSplitSite{"http://127.0.0.1", kResourcePrefix};
 
-// The state after reading the page, as the handler has it before building rows.
-const CourseListingState& loaded_split_page() {
-    static const auto listing = [] {
-        auto loaded = std::make_unique<CourseListingState>();
-        tavrin::load_course_page(*loaded, cached_course_page(kSplitLessons));
-        return loaded;
-    }();
-    return *listing;
-}
-
-ListRows build_rows(const CourseListingState& listing, const Site& site) {
+// The page read as the handler reads it, each lesson made a row of the list.
+ListRows read_into_rows(const std::string& page, const Site& site) {
     ListRows rows;
-    std::vector<tavrin::LessonRow> lessons = tavrin::lesson_rows(listing, site);
-    rows.reserve(lessons.size());
-    for (tavrin::LessonRow& row : lessons) {
+    tavrin::read_course_page_lessons(tavrin::Bytes(page), {}, [&](const tavrin::LessonCells& cells) {
+        tavrin::LessonRow row = tavrin::lesson_row(cells, site);
         rows.push_back({std::move(row.number), std::move(row.title), std::move(row.link)});
-    }
+    });
     return rows;
 }
 
@@ -185,15 +171,15 @@ ListRows build_rows(const CourseListingState& listing, const Site& site) {
 // loopback costs whatever the page's size.
 void BM_Split_Fetch(benchmark::State& state) {
     const int lessons = static_cast<int>(state.range(0));
-    const ByteSet& page = cached_course_page(lessons);
+    const std::string& page = cached_course_page(lessons);
     CourseSite course(page);
     std::size_t received = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const Text url = course.next_url();
+        const std::string url = course.next_url();
         state.ResumeTiming();
         tavrin::FetchCancellation cancellation;
-        received = tavrin::fetch_page(url, cancellation).body.size();
+        received = tavrin::fetch_page(url, tavrin::course_page_fetch_options(), &cancellation).body.size();
     }
     if (received != page.size()) {
         state.SkipWithError("the page did not arrive whole");
@@ -208,27 +194,28 @@ BENCHMARK(BM_Split_Fetch)
     ->UseRealTime();
 
 void BM_Split_LoadCoursePage(benchmark::State& state) {
-    tavrin::bench::time_load_course_page(state, cached_course_page(kSplitLessons), kSplitLessons);
+    tavrin::test::time_read_course_page(state, cached_course_page(kSplitLessons), kSplitLessons);
 }
 BENCHMARK(BM_Split_LoadCoursePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Cutting the three cells of every row out of the held page, in GB18030.
-void BM_Split_BuildRows(benchmark::State& state) {
-    const CourseListingState& listing = loaded_split_page();
+// The read again, now with the three cells of every lesson copied out into a
+// row of the list, as the handler does.
+void BM_Split_ReadIntoRows(benchmark::State& state) {
+    const std::string& page = cached_course_page(kSplitLessons);
     std::size_t rows = 0;
     for (auto _ : state) {
-        const ListRows built = build_rows(listing, kSplitSite);
+        const ListRows built = read_into_rows(page, kSplitSite);
         rows = built.size();
         benchmark::DoNotOptimize(built.data());
     }
-    report_page(state, cached_course_page(kSplitLessons), rows);
+    report_page(state, page, rows);
 }
-BENCHMARK(BM_Split_BuildRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Split_ReadIntoRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Handing the rows to an empty list (range 0 "draw": 1 also lays the list out
 // and draws it, 0 times the model and view notification alone).
 void BM_Split_FillList(benchmark::State& state) {
-    const ListRows rows = build_rows(loaded_split_page(), kSplitSite);
+    const ListRows rows = read_into_rows(cached_course_page(kSplitLessons), kSplitSite);
     const bool draw = state.range(0) != 0;
     int filled = 0;
     for (auto _ : state) {
@@ -261,7 +248,7 @@ BENCHMARK(BM_Split_FillList)->ArgName("draw")->Arg(0)->Arg(1)->Unit(benchmark::k
 }  // namespace
 
 int main(int argc, char** argv) {
-    tavrin::bench::prepare_offscreen_loopback();
+    tavrin::test::prepare_offscreen_loopback();
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

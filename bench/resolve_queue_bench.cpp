@@ -1,8 +1,8 @@
 // How much the resolution of a queue gains from fetching several lesson
 // pages at a time. 200 lesson pages, each answered 50 ms after its request
-// as by a distant web site, are resolved twice in one run: by the real
-// 解析(&P) handler, and strictly one page after another through the same
-// resolution code. Both must leave the same bytes in the result box.
+// as by a distant web site, are resolved twice in one run by the real
+// 解析(&P) handler: as it runs, and with its fetches held to one page at a
+// time. Both must leave the same bytes in the result box.
 //
 //   resolve_queue_bench    prints both times and their ratio; exits 1 when
 //                          the result boxes differ
@@ -16,25 +16,23 @@
 
 #include "gui/resolve_handler.h"
 #include "gui/services.h"
+#include "net/fetch_batch.h"
+#include "net/page_bounds.h"
 #include "offscreen_loopback.h"
-#include "resolve/download_address.h"
-#include "resolve/resolve_run.h"
 #include "support/handler_form.h"
 #include "support/local_http_server.h"
-#include "text/primitives.h"
 
 namespace {
 
 using tavrin::Site;
-using tavrin::Text;
 using tavrin::test::HandlerForm;
 
 constexpr int kLessonPages = 200;
 constexpr std::chrono::milliseconds kAnswerDelay{50};
 constexpr double kGoalRatio = 5.0;
-const Text kResourcePrefix = "http://res.tavrin.com/resources/";
+const std::string kResourcePrefix = "http://res.tavrin.com/resources/";
 
-Text lesson_address(int number) {
+std::string lesson_address(int number) {
     return kResourcePrefix + "video/" + std::to_string(number) + ".mp4";
 }
 
@@ -47,8 +45,8 @@ std::string lesson_page(int number) {
 
 // Serves every lesson page after the delay and returns the queue of their
 // URLs, one a line, as the queue box holds it.
-Text serve_lessons(tavrin::test::LocalHttpServer& server) {
-    Text queue;
+std::string serve_lessons(tavrin::test::LocalHttpServer& server) {
+    std::string queue;
     for (int number = 1; number <= kLessonPages; ++number) {
         const std::string path = "/lesson/" + std::to_string(number);
         tavrin::test::Route route;
@@ -60,19 +58,16 @@ Text serve_lessons(tavrin::test::LocalHttpServer& server) {
     return queue;
 }
 
-// What the handler does, one page at a time on the calling thread: the queue
-// trimmed and split the same way, the same resolution with a single fetch at
-// a time, the same entries appended in queue order.
+// The handler with its fetches held to one page at a time.
 void resolve_one_after_another(HandlerForm& form, const Site& site) {
-    tavrin::set_control_text(form.queueEdit, tavrin::text_trim(form.queue()));
-    const std::vector<Text> lines = tavrin::text_split(form.queue(), "\r\n");
-    tavrin::ResolveOptions options;
-    options.max_parallel = 1;
-    tavrin::ResolveCallbacks callbacks;
-    callbacks.resolved = [&](std::size_t, tavrin::LineResolution resolution) {
-        tavrin::append_edit_text(form.resultEdit, tavrin::result_entry(resolution.address));
+    form.context.fetchers.lesson_pages = [](const std::vector<std::string>& urls, const tavrin::BatchOptions& options,
+                                            const tavrin::BatchCallbacks& callbacks,
+                                            const tavrin::FetchCancellation* cancellation) {
+        tavrin::BatchOptions one_at_a_time = options;
+        one_at_a_time.max_parallel = 1;
+        tavrin::fetch_batch(urls, one_at_a_time, callbacks, cancellation);
     };
-    tavrin::resolve_lines(lines, site.resource_prefix, options, callbacks);
+    tavrin::resolve_queued_lessons(form.context, site);
 }
 
 template <typename Run>
@@ -82,8 +77,8 @@ double seconds_of(Run&& run) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-Text expected_results() {
-    Text results;
+std::string expected_results() {
+    std::string results;
     for (int number = 1; number <= kLessonPages; ++number) {
         results += lesson_address(number) + "\r\n\r\n";
     }
@@ -93,11 +88,11 @@ Text expected_results() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    tavrin::bench::prepare_offscreen_loopback();
+    tavrin::test::prepare_offscreen_loopback();
     QApplication application(argc, argv);
 
     tavrin::test::LocalHttpServer server;
-    const Text queue = serve_lessons(server);
+    const std::string queue = serve_lessons(server);
     const Site site{server.origin(), kResourcePrefix};
 
     HandlerForm parallel;
@@ -119,7 +114,7 @@ int main(int argc, char** argv) {
     std::printf("  ratio: %.2f (goal: at least %.0f) %s\n", ratio, kGoalRatio,
                 ratio >= kGoalRatio ? "met" : "NOT met");
 
-    const Text parallel_results = parallel.results();
+    const std::string parallel_results = parallel.results();
     const bool same = parallel_results == sequential.results();
     const bool complete = parallel_results == expected_results();
     std::printf("  result boxes: %s; every page's address in queue order: %s\n",

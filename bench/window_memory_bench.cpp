@@ -18,10 +18,9 @@
 #include "endless_pages.h"
 #include "gui/read_course_page.h"
 #include "gui/resolve_handler.h"
-#include "listing/course_page.h"
+#include "net/page_bounds.h"
 #include "net/page_memory.h"
 #include "offscreen_loopback.h"
-#include "resolve/resolve_run.h"
 #include "support/handler_form.h"
 #include "support/local_http_server.h"
 
@@ -65,17 +64,17 @@ void report(const char* what, long before_kb, const HandlerForm& form, std::size
 }  // namespace
 
 int main(int argc, char** argv) {
-    tavrin::bench::prepare_offscreen_loopback();
+    tavrin::test::prepare_offscreen_loopback();
     tavrin::return_page_memory_when_freed();  // as the window's main() does
     QApplication application(argc, argv);
 
     tavrin::test::LocalHttpServer server;
-    server.set_route("/endless/text", tavrin::bench::endless_text_route());
-    server.set_route("/endless/course", tavrin::bench::endless_course_route());
-    tavrin::Text queue;
+    server.set_route("/endless/text", tavrin::test::endless_text_route());
+    server.set_route("/endless/course", tavrin::test::endless_course_route());
+    std::string queue;
     for (int number = 1; number <= tavrin::kParallelLessonFetches; ++number) {
         const std::string path = "/endless/lesson/" + std::to_string(number);
-        server.set_route(path, tavrin::bench::endless_lesson_route());
+        server.set_route(path, tavrin::test::endless_lesson_route());
         queue += server.url(path) + "\r\n";
     }
     const tavrin::Site site{server.origin(), "http://res.tavrin.com/resources/"};
@@ -83,7 +82,6 @@ int main(int argc, char** argv) {
     HandlerForm form;
     form.window.show();
     QCoreApplication::processEvents();
-    tavrin::CourseListingState listing;
 
     std::printf("%-32s %7s %7s %7s\n", "MB resident", "before", "peak", "after");
     for (const char* target : {"/endless/text", "/endless/course"}) {
@@ -91,7 +89,7 @@ int main(int argc, char** argv) {
         const std::size_t messages = form.desktop.messages.size();
         reset_peak();
         form.setCourseUrl(server.url(target));
-        tavrin::read_course_page(form.context, listing, site);
+        tavrin::read_course_page(form.context, site);
         QCoreApplication::processEvents();
         report((std::string("read ") + target).c_str(), before, form, messages);
     }

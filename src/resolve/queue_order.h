@@ -28,9 +28,6 @@ public:
         }
     }
 
-    // Lines handed on so far.
-    std::size_t delivered() const { return next_; }
-
 private:
     std::vector<std::optional<Result>> waiting_;
     std::size_t next_ = 0;

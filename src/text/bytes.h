@@ -39,8 +39,6 @@ public:
     // to be valid UTF-8 already.
     std::string take() && { return std::move(data_); }
 
-    bool operator==(const Bytes&) const = default;
-
 private:
     std::string data_;
 };

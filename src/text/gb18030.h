@@ -15,9 +15,6 @@ public:
     explicit Gb18030(std::string bytes) : bytes_(std::move(bytes)) {}
 
     std::string_view view() const { return bytes_; }
-    std::size_t size() const { return bytes_.size(); }
-    bool empty() const { return bytes_.empty(); }
-    bool operator==(const Gb18030&) const = default;
 
 private:
     std::string bytes_;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tavrin {
+namespace tavrin::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -150,4 +150,4 @@ TEST(UniqueFileNames, StemsThatTheCutMakesEqualGetACount) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::test

@@ -1,8 +1,9 @@
-// Character-set conversion and the decision of how a course page is read, on
-// any bytes: nothing crashes, valid UTF-8 always converts, a conversion that
-// succeeds comes back to the same bytes, a page is read as GB18030 only when
-// it cannot be read as UTF-8 and never when it declares UTF-8, and a page cut
-// inside its last character by a broken transfer is read without it.
+// Character-set conversion of the value model and the decision of how a page
+// is read, on any bytes: nothing crashes, valid UTF-8 always converts, a
+// conversion that succeeds comes back to the same bytes, a page is read as
+// GB18030 only when it cannot be read as UTF-8 and never when it declares
+// UTF-8, and a page cut inside its last character by a broken transfer is
+// read without it.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +12,11 @@
 
 #include "fuzz_support.h"
 #include "listing/course_page.h"
-#include "text/charset.h"
-#include "text/display_encoding.h"
+#include "support/value_model/charset.h"
+#include "support/value_model/display_encoding.h"
+#include "text/page_text.h"
 
-namespace tavrin::fuzz {
+namespace tavrin::test {
 namespace {
 
 void check_from_utf8(const ByteSet& data) {
@@ -68,67 +70,57 @@ void check_display(const ByteSet& data) {
     }
 }
 
-// The page reader takes valid UTF-8 as UTF-8, falls back to GB18030 only for
-// a page that is not, and holds the page once, up to its first zero byte: a
-// UTF-8 page as fetched, a GB18030 page as it came. The road that converts a
-// UTF-8 page first comes to the same outcome and to the same page read back.
+// The page is decoded once: valid UTF-8 as it stands, a page that is not
+// UTF-8 as GB18030 only when it reads as GB18030 whole, and its text is then
+// the text GB18030 converts to; a page that is neither lists nothing.
 void check_page_decision(const ByteSet& data) {
-    CourseListingState state;
-    const CoursePageRead read = load_course_page(state, data);
-    CourseListingState converted;
-    const CoursePageRead converted_read = load_course_page_through_gb18030(converted, data);
-    FUZZ_EXPECT(read.outcome == converted_read.outcome,
-                "\"" + escaped(data) + "\": the two roads came to different outcomes");
-    if (data.empty()) {
-        FUZZ_EXPECT(read.outcome == CoursePageOutcome::nothing_fetched,
-                    "an empty page was not 'nothing fetched'");
-        return;
-    }
+    const PageCharsetDecision decision = decide_page_charset(data, {});
+    const PageText decoded = decode_page(Bytes(data), decision);
     if (is_utf8(data)) {
-        FUZZ_EXPECT(state.course_page_encoding == PageEncoding::utf8 && state.course_page == up_to_zero(data),
-                    "valid UTF-8 page \"" + escaped(data) + "\" is not held as fetched");
-        const ByteSet utf8_form = convert_charset(data, "UTF-8", "GB18030");
-        FUZZ_EXPECT(converted.course_page == up_to_zero(utf8_form),
-                    "valid UTF-8 page \"" + escaped(data) + "\" was not converted on the longer road");
-        FUZZ_EXPECT(gb18030_to_utf8(converted.course_page) == state.course_page,
-                    "page \"" + escaped(data) + "\" held as fetched is not its converted form read back");
+        FUZZ_EXPECT(decision.charset == PageCharset::utf8 && decoded.text == data,
+                    "valid UTF-8 page \"" + escaped(data) + "\" is not read as it stands");
         return;
     }
-    FUZZ_EXPECT(state.course_page_encoding == PageEncoding::gb18030 && state.course_page == converted.course_page,
-                "page \"" + escaped(data) + "\" that is not UTF-8 is held other than the longer road holds it");
-    if (read.outcome == CoursePageOutcome::not_convertible) {
-        FUZZ_EXPECT(state.course_page.empty() && state.lesson_matches.empty(),
-                    "page \"" + escaped(data) + "\" that no reading can use is kept");
-    } else {
-        FUZZ_EXPECT(is_valid_in_charset(data, "GB18030") && state.course_page == up_to_zero(data),
-                    "page \"" + escaped(data) + "\" read as GB18030 is not valid GB18030 kept as it came");
+    switch (decision.charset) {
+        case PageCharset::utf8:
+            FUZZ_EXPECT(false, "page \"" + escaped(data) + "\" that is not UTF-8 was read as UTF-8");
+            break;
+        case PageCharset::gb18030:
+            FUZZ_EXPECT(is_valid_in_charset(data, "GB18030") &&
+                            decoded.text == convert_charset(data, "GB18030", "UTF-8"),
+                        "page \"" + escaped(data) + "\" read as GB18030 is not its GB18030 text");
+            break;
+        case PageCharset::neither:
+            FUZZ_EXPECT(decoded.text.empty(), "page \"" + escaped(data) + "\" that no reading can use was read");
+            FUZZ_EXPECT(read_course_page_lessons(Bytes(data), {}, [](const LessonCells&) {}).outcome ==
+                            CoursePageOutcome::not_convertible,
+                        "page \"" + escaped(data) + "\" that no reading can use is not said to be so");
+            break;
     }
 }
 
 // A page that declares UTF-8 is never read as GB18030; a page whose transfer
 // broke off inside its last character is read as UTF-8 without it.
 void check_page_response(const ByteSet& data) {
-    CourseListingState declared;
-    load_course_page(declared, data, PageResponse{"text/html; charset=utf-8"});
-    FUZZ_EXPECT(declared.course_page_encoding == PageEncoding::utf8 || declared.course_page.empty(),
+    const PageCharsetDecision declared = decide_page_charset(data, PageResponse{"text/html; charset=utf-8"});
+    FUZZ_EXPECT(declared.charset != PageCharset::gb18030,
                 "page \"" + escaped(data) + "\" declares UTF-8 but was read as GB18030");
 
     const std::string_view kept = without_cut_character(data);
     if (kept.size() == data.size() || data.empty()) {
         return;
     }
-    CourseListingState broken;
-    load_course_page(broken, data, PageResponse{"", false});
-    FUZZ_EXPECT(broken.course_page_encoding == PageEncoding::utf8 && broken.course_page == up_to_zero(kept),
+    const PageCharsetDecision broken = decide_page_charset(data, PageResponse{"", false});
+    FUZZ_EXPECT(broken.charset == PageCharset::utf8 && broken.length == kept.size(),
                 "UTF-8 page \"" + escaped(data) + "\" cut inside its last character was not read without it");
 }
 
 }  // namespace
-}  // namespace tavrin::fuzz
+}  // namespace tavrin::test
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace tavrin::fuzz;
-    const tavrin::ByteSet bytes(reinterpret_cast<const char*>(data), size);
+    using namespace tavrin::test;
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
     check_from_utf8(bytes);
     check_from_gb18030(bytes);
     check_display(bytes);

@@ -1,11 +1,8 @@
-// Reading a course page: every way of reading it gives the rows of the
-// reference reading byte for byte, and a page cut short lists exactly the
-// lessons that lie whole before the cut.
-//
-// The reference reading is the page converted by
-// load_course_page_through_gb18030 and searched by the lesson pattern without
-// its literal pieces. Another reader of course pages joins the comparison as
-// one function in `kReaders`.
+// Reading a course page: the program's reading gives the rows of the
+// reference reading through GB18030, byte for byte once in GB18030; the
+// search bounded by the pattern's literal pieces finds what the plain search
+// finds; and a page cut short lists exactly the lessons that lie whole
+// before the cut.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -19,89 +16,39 @@
 
 #include "fuzz_support.h"
 #include "listing/course_page.h"
-#include "listing/pattern.h"
+#include "listing/lesson_pattern.h"
+#include "support/value_model/course_page_reference.h"
 
-namespace tavrin::fuzz {
+namespace tavrin::test {
 namespace {
 
-struct Row {
-    Text number;
-    Text title;
-    Text link;
-    bool operator==(const Row&) const = default;
-};
-
-using Rows = std::vector<Row>;
+using Rows = std::vector<ReferenceRow>;
 
 std::string shown(const Rows& rows) {
     std::string text;
-    for (const Row& row : rows) {
+    for (const ReferenceRow& row : rows) {
         text += "\n       {\"" + escaped(row.number, 60) + "\", \"" + escaped(row.title, 60) + "\", \"" +
                 escaped(row.link, 60) + "\"}";
     }
     return text.empty() ? " none" : text;
 }
 
-Rows rows_of(const CourseListingState& state, const std::vector<MatchRecord>& matches) {
+// The program's reading, its rows put in GB18030 to be compared.
+Rows program_rows(const std::string& page, CoursePageOutcome& outcome) {
     Rows rows;
-    for (const MatchRecord& match : matches) {
-        const LessonRow row = lesson_row(state, match, kTavrinSite);
-        rows.push_back({row.number, row.title, row.link});
-    }
+    outcome = read_course_page_lessons(Bytes(page), {}, [&rows](const LessonCells& cells) {
+                  rows.push_back(in_gb18030(lesson_row(cells, kTavrinSite)));
+              }).outcome;
     return rows;
 }
 
-// What the reference reading gives: the page as
-// load_course_page_through_gb18030 converts it, the matches of the plain
-// search, and the rows of those matches.
-struct Reading {
-    CourseListingState state;
-    std::vector<MatchRecord> plain_matches;
-    Rows rows;
-};
-
-void read_reference(Reading& reading, const ByteSet& page, const PageResponse& response = {}) {
-    load_course_page_through_gb18030(reading.state, page, response);
-    reading.plain_matches = pattern_search_all(*reading.state.lesson_pattern, reading.state.course_page);
-    reading.rows = rows_of(reading.state, reading.plain_matches);
+std::vector<MatchRecord> matches_of(std::string_view text, bool guarded) {
+    const LessonPattern& pattern = lesson_pattern();
+    std::vector<MatchRecord> matches;
+    pattern.expression.for_each_match(text, guarded ? pattern.pieces : std::vector<std::string>{},
+                                      [&matches](const MatchRecord& match) { matches.push_back(match); });
+    return matches;
 }
-
-// The reading the window uses: a UTF-8 page searched as fetched, the search bounded by the pattern's literal
-// pieces, the rows converted to GB18030 one by one.
-Rows rows_of_window_reading(const ByteSet& page) {
-    CourseListingState state;
-    load_course_page(state, page);
-    return rows_of(state, state.lesson_matches);
-}
-
-// The same reading with every row converted by one converter.
-Rows rows_all_at_once(const ByteSet& page) {
-    CourseListingState state;
-    load_course_page(state, page);
-    Rows rows;
-    for (const LessonRow& row : lesson_rows(state, kTavrinSite)) {
-        rows.push_back({row.number, row.title, row.link});
-    }
-    return rows;
-}
-
-// The conversion with the search bounded by the literal pieces.
-Rows rows_converted_with_pieces(const ByteSet& page) {
-    CourseListingState state;
-    load_course_page_through_gb18030(state, page);
-    return rows_of(state, state.lesson_matches);
-}
-
-struct Reader {
-    const char* name;
-    Rows (*rows)(const ByteSet& page);
-};
-
-constexpr std::array kReaders = {
-    Reader{"the window's reading", &rows_of_window_reading},
-    Reader{"all rows at once", &rows_all_at_once},
-    Reader{"the conversion with the pieces", &rows_converted_with_pieces},
-};
 
 bool same_spans(const MatchRecord& a, const MatchRecord& b) {
     if (a.groups.size() != b.groups.size()) {
@@ -117,22 +64,20 @@ bool same_spans(const MatchRecord& a, const MatchRecord& b) {
     return true;
 }
 
-void check_guard(const Reading& reading, const ByteSet& page) {
-    const std::vector<MatchRecord>& guarded = reading.state.lesson_matches;
-    bool same = guarded.size() == reading.plain_matches.size();
+// The guarded search and the plain one over any bytes, and what every match
+// of the lesson pattern is, whatever else the page holds.
+void check_guard_and_shape(std::string_view text) {
+    const std::vector<MatchRecord> guarded = matches_of(text, true);
+    const std::vector<MatchRecord> plain = matches_of(text, false);
+    bool same = guarded.size() == plain.size();
     for (std::size_t i = 0; same && i < guarded.size(); ++i) {
-        same = same_spans(guarded[i], reading.plain_matches[i]);
+        same = same_spans(guarded[i], plain[i]);
     }
     FUZZ_EXPECT(same, "guarded search found " + std::to_string(guarded.size()) + " matches, plain " +
-                          std::to_string(reading.plain_matches.size()) + ", in \"" + escaped(page) + "\"");
-}
-
-// What every match of the lesson pattern is, whatever else the page holds.
-void check_match_shape(const Reading& reading) {
-    const std::string_view text = reading.state.course_page;
-    const std::vector<std::string_view>& pieces = lesson_pattern_pieces();
+                          std::to_string(plain.size()) + ", in \"" + escaped(text) + "\"");
+    const std::vector<std::string>& pieces = lesson_pattern().pieces;
     std::size_t previous_end = 0;
-    for (const MatchRecord& match : reading.plain_matches) {
+    for (const MatchRecord& match : plain) {
         FUZZ_EXPECT(match.groups.size() == 4, "a lesson match without its three groups");
         for (const GroupSpan& group : match.groups) {
             FUZZ_EXPECT(group.matched && group.offset >= 0 && group.length >= 0 &&
@@ -145,8 +90,7 @@ void check_match_shape(const Reading& reading) {
         FUZZ_EXPECT(static_cast<std::size_t>(match.groups[0].offset) >= previous_end, "matches overlap");
         FUZZ_EXPECT(whole.starts_with(pieces.front()) && whole.ends_with(pieces.back()),
                     "a match \"" + escaped(whole) + "\" not framed by the pattern's first and last pieces");
-        const auto path = text.substr(static_cast<std::size_t>(match.groups[2].offset),
-                                      static_cast<std::size_t>(match.groups[2].length));
+        const auto path = match_group_view(match, text, 2);
         FUZZ_EXPECT(path.starts_with("/lesson/"), "a lesson path \"" + escaped(path) + "\"");
         previous_end = static_cast<std::size_t>(match.groups[0].offset + match.groups[0].length);
     }
@@ -159,19 +103,15 @@ void check_match_shape(const Reading& reading) {
 // A UTF-8 page cut inside a character lists what the same page cut at the
 // start of that character lists. Each part is read as a transfer that broke
 // off there.
-void check_cut(const Reading& whole, const ByteSet& page, std::size_t cut) {
-    const ByteSet part = page.substr(0, cut);
+void check_cut(const ReferenceReading& whole, const std::string& page, std::size_t cut) {
+    const std::string part = page.substr(0, cut);
     const PageResponse broken{"", false};
-    Reading reading;
-    read_reference(reading, part, broken);
-    const bool both_kept_as_they_came =
-        whole.state.course_page == up_to_zero(page) && reading.state.course_page == up_to_zero(part);
+    const ReferenceReading reading = read_course_page_through_gb18030(part, broken, kTavrinSite);
+    const bool both_kept_as_they_came = whole.text == up_to_zero(page) && reading.text == up_to_zero(part);
     if (both_kept_as_they_came) {
         Rows expected;
-        const auto text_length = static_cast<std::int64_t>(reading.state.course_page.size());
-        for (std::size_t i = 0; i < whole.plain_matches.size(); ++i) {
-            const GroupSpan& span = whole.plain_matches[i].groups[0];
-            if (std::int64_t{span.offset} + span.length <= text_length) {
+        for (std::size_t i = 0; i < whole.rows.size(); ++i) {
+            if (whole.match_ends[i] <= reading.text.size()) {
                 expected.push_back(whole.rows[i]);
             }
         }
@@ -187,8 +127,8 @@ void check_cut(const Reading& whole, const ByteSet& page, std::size_t cut) {
     while (boundary > 0 && (static_cast<unsigned char>(page[boundary]) & 0xC0) == 0x80) {
         --boundary;
     }
-    Reading at_boundary;
-    read_reference(at_boundary, page.substr(0, boundary), broken);
+    const ReferenceReading at_boundary = read_course_page_through_gb18030(page.substr(0, boundary), broken,
+                                                                          kTavrinSite);
     FUZZ_EXPECT(reading.rows == at_boundary.rows,
                 "UTF-8 page \"" + escaped(page) + "\" cut at " + std::to_string(cut) +
                     " inside a character lists" + shown(reading.rows) + "\n     instead of what the cut at " +
@@ -217,25 +157,24 @@ constexpr std::array<std::string_view, 16> kTokens = {
 };
 
 }  // namespace
-}  // namespace tavrin::fuzz
+}  // namespace tavrin::test
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace tavrin::fuzz;
+    using namespace tavrin::test;
     FuzzedDataProvider input(data, size);
     const auto choice = input.ConsumeIntegral<std::uint8_t>();
     const auto cut_at = input.ConsumeIntegral<std::uint16_t>();
-    const tavrin::ByteSet page = page_from(input.ConsumeRemainingBytesAsString(), (choice & 1) != 0, kTokens);
+    const std::string page = page_from(input.ConsumeRemainingBytesAsString(), (choice & 1) != 0, kTokens);
 
-    Reading reading;
-    read_reference(reading, page);
-    check_guard(reading, page);
-    check_match_shape(reading);
-    for (const Reader& reader : kReaders) {
-        const Rows rows = reader.rows(page);
-        FUZZ_EXPECT(rows == reading.rows, std::string(reader.name) + " lists" + shown(rows) +
-                                              "\n     where the reference lists" + shown(reading.rows) +
-                                              "\n     for \"" + escaped(page) + "\"");
-    }
-    check_cut(reading, page, cut_at % (page.size() + 1));
+    const ReferenceReading reference = read_course_page_through_gb18030(page, {}, tavrin::kTavrinSite);
+    check_guard_and_shape(page);
+    check_guard_and_shape(reference.text);
+    tavrin::CoursePageOutcome outcome{};
+    const Rows rows = program_rows(page, outcome);
+    FUZZ_EXPECT(outcome == reference.outcome, "the reading and the reference came to different outcomes for \"" +
+                                                  escaped(page) + "\"");
+    FUZZ_EXPECT(rows == reference.rows, "the reading lists" + shown(rows) + "\n     where the reference lists" +
+                                            shown(reference.rows) + "\n     for \"" + escaped(page) + "\"");
+    check_cut(reference, page, cut_at % (page.size() + 1));
     return 0;
 }

@@ -1,7 +1,7 @@
-// Finding the download address on a lesson page. The cut over a text is the
-// one a plain walk over its units finds. A UTF-8 page is read as characters:
-// its address is the UTF-8 one from the prefix to the next quote, in
-// GB18030. Any other page is cut from its bytes as they came. Every address
+// Finding the download address on a lesson page. The cut over a UTF-8 text is
+// the one a search by characters finds. Every page gives the address that
+// its GB18030 form, walked by units, gives (a page that is neither UTF-8 nor
+// GB18030 is cut from its raw bytes and shown as GB18030). Every address
 // starts with the resource prefix and holds no quote that a character could
 // hide. A transfer that stopped anywhere after the closing quote (and, for a
 // UTF-8 page, broke off inside a character there) gives the same address.
@@ -25,9 +25,10 @@
 #include "listing/site.h"
 #include "resolve/address_watch.h"
 #include "resolve/download_address.h"
-#include "text/charset.h"
+#include "support/value_model/display_encoding.h"
+#include "support/value_model/download_address_reference.h"
 
-namespace tavrin::fuzz {
+namespace tavrin::test {
 namespace {
 
 // Read when used: the site's texts are built at start-up, in an order that a
@@ -80,36 +81,34 @@ std::optional<Span> utf8_span(std::string_view text) {
     return Span{begin, quote};
 }
 
-std::string expected_address(std::string_view page) {
-    const std::string_view text = up_to_zero(page);
-    if (is_utf8(page)) {
-        const std::optional<Span> span = utf8_span(text);
-        return span ? convert_charset(text.substr(span->begin, span->quote - span->begin), "UTF-8", "GB18030")
-                    : std::string();
-    }
-    const std::optional<Span> span = reference_span(text);
-    return span ? std::string(text.substr(span->begin, span->quote - span->begin)) : std::string();
+// What the page gives read the long way: its GB18030 form cut by units,
+// brought back to UTF-8.
+std::string expected_address(std::string_view page, const PageResponse& response) {
+    return gb18030_to_utf8(find_download_address_through_gb18030(page, response, prefix()));
 }
 
 void check_cut(std::string_view page) {
     const std::string_view text = up_to_zero(page);
-    const Text address = cut_download_address(page, prefix());
-    const std::optional<Span> span = reference_span(text);
+    if (!is_utf8(text)) {
+        return;
+    }
+    const std::string address = cut_download_address(page, prefix());
+    const std::optional<Span> span = utf8_span(text);
     const std::string expected = span ? std::string(text.substr(span->begin, span->quote - span->begin)) : "";
     FUZZ_EXPECT(address == expected, "text \"" + escaped(page) + "\" gave \"" + escaped(address) +
-                                         "\", the walk gives \"" + escaped(expected) + "\"");
+                                         "\", the search by characters gives \"" + escaped(expected) + "\"");
 }
 
 void check_address(std::string_view page, std::size_t cut_choice) {
-    const Text address = find_download_address(page, PageResponse{}, prefix());
+    const std::string address = find_download_address(Bytes(std::string(page)), PageResponse{}, prefix());
     FUZZ_EXPECT(address.empty() || address.starts_with(prefix()),
                 "address \"" + escaped(address) + "\" does not start with the prefix");
-    const std::string expected = expected_address(page);
+    const std::string expected = expected_address(page, PageResponse{});
     FUZZ_EXPECT(address == expected, "page \"" + escaped(page) + "\" gave \"" + escaped(address) +
                                          "\", expected \"" + escaped(expected) + "\"");
     const std::string_view text = up_to_zero(page);
     if (is_utf8(page) || is_gb18030_shaped(text)) {
-        FUZZ_EXPECT(address.find('"') == Text::npos,
+        FUZZ_EXPECT(address.find('"') == std::string::npos,
                     "page \"" + escaped(page) + "\" gave the address \"" + escaped(address) + "\"");
     }
 
@@ -126,7 +125,7 @@ void check_address(std::string_view page, std::size_t cut_choice) {
     if (!is_utf8(page) && is_utf8(without_cut_character(part))) {
         return;
     }
-    const Text from_part = find_download_address(part, PageResponse{"", false}, prefix());
+    const std::string from_part = find_download_address(Bytes(std::string(part)), PageResponse{"", false}, prefix());
     FUZZ_EXPECT(from_part == address, "the first " + std::to_string(cut) + " bytes of \"" + escaped(page) +
                                           "\" gave \"" + escaped(from_part) + "\", the whole page \"" +
                                           escaped(address) + "\"");
@@ -150,20 +149,20 @@ std::vector<std::string> addresses_in_every_reading(std::string_view page) {
 // over; where the watch decides, the bytes kept and the whole page give the
 // one same address in every reading.
 void check_watch(std::string_view page, std::size_t piece) {
-    const std::unique_ptr<BodyWatch> watch = watch_for_download_address(prefix());
+    AddressWatch watch(prefix());
     std::optional<std::size_t> decided;
     std::size_t size = 0;
     while (!decided && size < page.size()) {
         size = std::min(size + piece, page.size());
-        decided = watch->decided(page.substr(0, size));
+        decided = watch(page.substr(0, size));
     }
     if (!decided) {
         return;
     }
     FUZZ_EXPECT(*decided <= size, "the watch kept more than had arrived");
     // The transfer the watch ended counts as whole.
-    const Text found = find_download_address(page.substr(0, *decided), PageResponse{}, prefix());
-    FUZZ_EXPECT(found == find_download_address(page, PageResponse{}, prefix()),
+    const std::string found = find_download_address(Bytes(std::string(page.substr(0, *decided))), PageResponse{}, prefix());
+    FUZZ_EXPECT(found == find_download_address(Bytes(std::string(page)), PageResponse{}, prefix()),
                 "the watch decided after " + std::to_string(*decided) + " bytes of \"" + escaped(page) +
                     "\", which give \"" + escaped(found) + "\", not the whole page's address");
     const std::vector<std::string> whole = addresses_in_every_reading(page);
@@ -197,10 +196,10 @@ constexpr std::array<std::string_view, 14> kTokens = {
 };
 
 }  // namespace
-}  // namespace tavrin::fuzz
+}  // namespace tavrin::test
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace tavrin::fuzz;
+    using namespace tavrin::test;
     FuzzedDataProvider input(data, size);
     const auto choice = input.ConsumeIntegral<std::uint8_t>();
     const auto cut_choice = input.ConsumeIntegral<std::uint16_t>();

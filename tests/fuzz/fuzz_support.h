@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tavrin::fuzz {
+namespace tavrin::test {
 
 // The bytes with everything outside printable ASCII written as \xNN, so a
 // failure message shows exactly what differed.
@@ -50,7 +50,7 @@ inline std::string escaped(std::string_view bytes, std::size_t limit = 200) {
 #define FUZZ_EXPECT(condition, detail)                                                 \
     do {                                                                               \
         if (!(condition)) {                                                            \
-            ::tavrin::fuzz::property_failed(#condition, (detail), __FILE__, __LINE__); \
+            ::tavrin::test::property_failed(#condition, (detail), __FILE__, __LINE__); \
         }                                                                              \
     } while (false)
 
@@ -192,4 +192,4 @@ inline std::string page_from(std::string_view input, bool tokenised,
     return page;
 }
 
-}  // namespace tavrin::fuzz
+}  // namespace tavrin::test

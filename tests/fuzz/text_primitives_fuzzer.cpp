@@ -1,6 +1,8 @@
-// The four text primitives against a plain reading of their rules: each
-// reference below walks the units one at a time and builds its result from
-// that list, so a faster implementation must give the very same bytes.
+// The four text primitives of the value model against a plain reading of
+// their rules: each reference below walks the units one at a time and builds
+// its result from that list, so a faster implementation must give the very
+// same bytes. And the program's own trimming and splitting of a UTF-8 queue
+// against the model's walk over its GB18030 form.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -11,9 +13,12 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "text/primitives.h"
+#include "support/value_model/display_encoding.h"
+#include "support/value_model/primitives.h"
+#include "text/queue_lines.h"
+#include "text/utf8.h"
 
-namespace tavrin::fuzz {
+namespace tavrin::test {
 namespace {
 
 struct Unit {
@@ -172,11 +177,28 @@ void check_split(std::string_view text, std::string_view separator) {
                 "the members of \"" + escaped(text) + "\" rejoin as \"" + escaped(rejoined) + "\"");
 }
 
+// The queue, trimmed and split in UTF-8, gives what the walk by units gives
+// over its GB18030 form.
+void check_queue_lines(std::string_view bytes) {
+    const std::string text = utf8_lossy(bytes);
+    const std::string gb = utf8_to_gb18030(text);
+    const std::string trimmed = utf8_to_gb18030(trim_blanks(text));
+    FUZZ_EXPECT(trimmed == text_trim(gb), "trim_blanks(\"" + escaped(text) + "\") differs from the walk");
+    for (const std::string_view separator : {std::string_view("\r\n"), std::string_view("\n")}) {
+        std::vector<std::string> pieces;
+        for (const std::string& piece : split_text(text, separator)) {
+            pieces.push_back(utf8_to_gb18030(piece));
+        }
+        FUZZ_EXPECT(pieces == text_split(gb, separator),
+                    "split_text(\"" + escaped(text) + "\") differs from the walk");
+    }
+}
+
 }  // namespace
-}  // namespace tavrin::fuzz
+}  // namespace tavrin::test
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace tavrin::fuzz;
+    using namespace tavrin::test;
     FuzzedDataProvider input(data, size);
     const auto choice = input.ConsumeIntegral<std::uint8_t>();
     const auto raw_start = input.ConsumeIntegral<std::int32_t>();
@@ -193,5 +215,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_trim(text);
     check_split(text, sought);
     check_split(text, "\r\n");
+    check_queue_lines(text);
     return 0;
 }

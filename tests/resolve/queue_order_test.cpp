@@ -19,7 +19,6 @@ Delivered deliver_in_order(std::size_t lines, const std::vector<std::size_t>& re
         order.ready(index, "line " + std::to_string(index),
                     [&](std::size_t out, std::string result) { delivered.emplace_back(out, std::move(result)); });
     }
-    EXPECT_EQ(order.delivered(), delivered.size());
     return delivered;
 }
 

@@ -24,6 +24,8 @@ struct ReferenceRow {
 struct ReferenceReading {
     CoursePageOutcome outcome = CoursePageOutcome::nothing_fetched;
     std::vector<ReferenceRow> rows;
+    Text text;                            // the page as it was searched, in GB18030
+    std::vector<std::size_t> match_ends;  // where each lesson's match ends in `text`
 };
 
 ReferenceReading read_course_page_through_gb18030(std::string_view page, const PageResponse& response,
