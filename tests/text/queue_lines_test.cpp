@@ -51,8 +51,8 @@ TEST(SplitText, KeepsEmptyPiecesButNotAnEmptyLastOne) {
     }
 }
 
-// The queue is trimmed and split in UTF-8, where the desktop original walks
-// its GB18030 form by two-byte units: on any text the two give the same
+// The queue is trimmed and split in UTF-8, where the GB18030 model walks its
+// GB18030 form by two-byte units: on any text the two give the same
 // pieces.
 TEST(QueueLines, TrimAndSplitEqualTheWalkByUnitsOverGb18030) {
     const std::vector<std::string> tokens{" ",  kIdeographicSpace, "\r\n", "\r", "\n", "\t", "p", "h",

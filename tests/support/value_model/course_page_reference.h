@@ -1,5 +1,5 @@
 #pragma once
-// A course page read the long way, as the desktop original reads it: the page
+// A course page read the long way, in the GB18030 model: the page
 // brought into GB18030 by the same decision as the program's, its text cut at
 // its first zero byte, searched there, and its cells cut as GB18030 texts.
 // The program's reading must give the same lessons.

@@ -1,6 +1,6 @@
 #pragma once
-// The download address of a lesson page cut the long way, as the desktop
-// original cuts it: from the page's text in GB18030, walked by two-byte units.
+// The download address of a lesson page cut the long way, in the GB18030
+// model: from the page's text in GB18030, walked by two-byte units.
 
 #include <string_view>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The desktop original's value model, which the program's results must equal
+// The GB18030 value model of the Chinese Windows desktop, which the program's results must equal
 // byte for byte: a Text is a run of bytes in GB18030 that never holds a zero
 // byte of its own, a ByteSet a counted run of any bytes. Lengths and
 // positions are 32-bit signed byte counts, and positions start at 1. The
