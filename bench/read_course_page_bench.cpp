@@ -34,8 +34,8 @@ namespace {
 
 using tavrin::Site;
 using tavrin::test::cached_course_page;
-using tavrin::test::report_page;
 using tavrin::test::HandlerForm;
+using tavrin::test::report_page;
 
 constexpr int kSplitLessons = 20000;
 const std::string kResourcePrefix = "http://res.tavrin.com/resources/";

@@ -60,13 +60,13 @@ std::string serve_lessons(tavrin::test::LocalHttpServer& server) {
 
 // The handler with its fetches held to one page at a time.
 void resolve_one_after_another(HandlerForm& form, const Site& site) {
-    form.context.fetchers.lesson_pages = [](const std::vector<std::string>& urls, const tavrin::BatchOptions& options,
-                                            const tavrin::BatchCallbacks& callbacks,
-                                            const tavrin::FetchCancellation* cancellation) {
-        tavrin::BatchOptions one_at_a_time = options;
-        one_at_a_time.max_parallel = 1;
-        tavrin::fetch_batch(urls, one_at_a_time, callbacks, cancellation);
-    };
+    form.context.fetchers.lesson_pages =
+        [](const std::vector<std::string>& urls, const tavrin::BatchOptions& options,
+           const tavrin::BatchCallbacks& callbacks, const tavrin::FetchCancellation* cancellation) {
+            tavrin::BatchOptions one_at_a_time = options;
+            one_at_a_time.max_parallel = 1;
+            tavrin::fetch_batch(urls, one_at_a_time, callbacks, cancellation);
+        };
     tavrin::resolve_queued_lessons(form.context, site);
 }
 

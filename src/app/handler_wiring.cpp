@@ -9,12 +9,9 @@ namespace tavrin {
 
 WindowHandlers make_window_handlers(HandlerContext& context, const Site& site) {
     return WindowHandlers{
-        [&] { read_course_page(context, site); },
-        [&] { queue_selected_lessons(context); },
-        [&] { resolve_queued_lessons(context, site); },
-        [&] { copy_results(context); },
-        [&] { queue_clicked_lesson(context); },
-        [&] { open_selected_lesson(context); },
+        [&] { read_course_page(context, site); },       [&] { queue_selected_lessons(context); },
+        [&] { resolve_queued_lessons(context, site); }, [&] { copy_results(context); },
+        [&] { queue_clicked_lesson(context); },         [&] { open_selected_lesson(context); },
     };
 }
 

@@ -31,8 +31,8 @@ void write_error_line(std::FILE* stream, std::string_view message) {
 
 void Utf8LineWriter::append_cell(std::string_view text) {
     // Neither CR, LF nor tab can be a byte of a character of more than one
-    // byte in UTF-8, so replacing them byte by byte never splits a character. Runs without them are copied whole: a long listing
-    // is mostly such runs.
+    // byte in UTF-8, so replacing them byte by byte never splits a character. Runs without them are copied
+    // whole: a long listing is mostly such runs.
     const auto is_break = [](char c) {
         return c == '\r' || c == '\n' || c == '\t';
     };

@@ -40,14 +40,14 @@ int print_course(const CourseRequest& request, Console& console) {
     {
         Utf8LineWriter out(to_file ? file->stream() : console.out);
         CourseRecordWriter records(request.format, lessons.size(), out);
-        unresolved = resolve_reported(links, request.lessons, kLessonNoun, console,
-                                      [&](std::size_t index, const std::string& address,
-                                          const FetchResult& fetched) {
-                                          records.write(index, lessons[index], address, fetched);
-                                          // Each record goes out at once, so that a reader
-                                          // further down a pipeline can start on it.
-                                          out.flush();
-                                      });
+        unresolved =
+            resolve_reported(links, request.lessons, kLessonNoun, console,
+                             [&](std::size_t index, const std::string& address, const FetchResult& fetched) {
+                                 records.write(index, lessons[index], address, fetched);
+                                 // Each record goes out at once, so that a reader
+                                 // further down a pipeline can start on it.
+                                 out.flush();
+                             });
         out.flush();
         if (out.failed()) {
             std::fprintf(console.err, "tavrin-links-cli: could not write the records to %s\n", destination);

@@ -39,10 +39,8 @@ void CourseRecordWriter::write_json(const LessonRow& lesson, const std::string& 
                                     const FetchResult& fetched) {
     // Keys in the order a person reads them; JSON keeps line breaks and tabs
     // as escapes, so the texts are given whole.
-    nlohmann::ordered_json record = {{"number", lesson.number},
-                                     {"title", lesson.title},
-                                     {"link", lesson.link},
-                                     {"address", address}};
+    nlohmann::ordered_json record = {
+        {"number", lesson.number}, {"title", lesson.title}, {"link", lesson.link}, {"address", address}};
     const std::string error = unresolved_line_words(address, fetched);
     if (!error.empty()) {
         record["error"] = error;

@@ -26,7 +26,8 @@ public:
     // The record of the lesson at `index` (0-based, page order), whose page
     // gave `address` (empty when none) and was fetched as `fetched` says.
     // The aria2 format leaves out a lesson without an address.
-    void write(std::size_t index, const LessonRow& lesson, const std::string& address, const FetchResult& fetched);
+    void write(std::size_t index, const LessonRow& lesson, const std::string& address,
+               const FetchResult& fetched);
 
 private:
     void write_tsv(const LessonRow& lesson, const std::string& address);

@@ -31,8 +31,8 @@ struct LineResult {
 
 }  // namespace
 
-std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchOptions& options, LineNoun noun,
-                             Console& console, const ResolvedLine& record) {
+std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchOptions& options,
+                             LineNoun noun, Console& console, const ResolvedLine& record) {
     std::size_t resolved = 0;
     std::size_t unresolved = 0;
     ProgressLine progress(console.err, console.err_is_terminal, lines.size());
@@ -51,7 +51,9 @@ std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchO
 
     BatchOptions batch = options;
     // A page's transfer stops as soon as its address is decided.
-    batch.fetch.watch_body = [&prefix] { return BodyWatch(AddressWatch(prefix)); };
+    batch.fetch.watch_body = [&prefix] {
+        return BodyWatch(AddressWatch(prefix));
+    };
     BatchCallbacks callbacks;
     callbacks.finished = [&](std::size_t index, FetchResult fetched) {
         std::string address = find_download_address(std::move(fetched.body), fetched.response(), prefix);

@@ -32,13 +32,14 @@ inline constexpr LineNoun kLessonNoun{"lesson", "lessons"};
 // Called in the order of the lines, as soon as a line and every line before it
 // are resolved: the line's address (empty when none) and how its page was
 // fetched (without its body).
-using ResolvedLine = std::function<void(std::size_t index, const std::string& address, const FetchResult& fetched)>;
+using ResolvedLine =
+    std::function<void(std::size_t index, const std::string& address, const FetchResult& fetched)>;
 
 // Resolves each line (taken unchanged as a URL) as 解析(&P) does, with
 // `options` (pages at a time, the bounds of each fetch), and hands each
 // result to `record`. Returns how many lines gave no address.
-std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchOptions& options, LineNoun noun,
-                             Console& console, const ResolvedLine& record);
+std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchOptions& options,
+                             LineNoun noun, Console& console, const ResolvedLine& record);
 
 // "3 of 20 lessons gave no download address", when `unresolved` is not zero.
 // Returns whether it said so.

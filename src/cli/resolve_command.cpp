@@ -2,7 +2,8 @@
 
 namespace tavrin {
 
-int resolve_lesson_urls(const std::vector<std::string>& lines, const BatchOptions& options, Console& console) {
+int resolve_lesson_urls(const std::vector<std::string>& lines, const BatchOptions& options,
+                        Console& console) {
     if (lines.empty()) {
         // Most likely the listing before it in a pipeline failed; an empty
         // result must not pass for a resolved course.

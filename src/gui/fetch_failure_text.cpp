@@ -25,7 +25,8 @@ QString fetch_failure_reason(const FetchResult& result) {
         case FetchFailure::time_limit:
             return QStringLiteral("读取页面超过了时间限制");
         case FetchFailure::tls_failure:
-            return certificate_rejected(result) ? QStringLiteral("服务器的安全证书被拒绝") : QStringLiteral("无法建立安全连接");
+            return certificate_rejected(result) ? QStringLiteral("服务器的安全证书被拒绝")
+                                                : QStringLiteral("无法建立安全连接");
         case FetchFailure::redirect_refused:
             return QStringLiteral("重定向被拒绝");
         case FetchFailure::broken_read:

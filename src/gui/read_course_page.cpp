@@ -63,10 +63,11 @@ void read_course_page(HandlerContext& context, const Site& site) {
             return;
         }
         // The rows are all the window keeps of the page.
-        read = read_course_page_lessons(std::move(fetched.body), fetched.response(), [&](const LessonCells& cells) {
-            LessonRow row = lesson_row(cells, site);
-            rows.push_back({std::move(row.number), std::move(row.title), std::move(row.link)});
-        });
+        read = read_course_page_lessons(
+            std::move(fetched.body), fetched.response(), [&](const LessonCells& cells) {
+                LessonRow row = lesson_row(cells, site);
+                rows.push_back({std::move(row.number), std::move(row.title), std::move(row.link)});
+            });
     });
     if (!completed) {
         show_message(context.desktop, QStringLiteral("读取已取消，课程列表没有改变!  "));

@@ -33,7 +33,8 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
     if (queue.empty()) {
         // An empty queue has nothing to resolve; "done" after this warning
         // would only tell the user that something had happened.
-        show_message(context.desktop, QStringLiteral("请在上面的超级列表框中右击需要分析的列表!  "), QString());
+        show_message(context.desktop, QStringLiteral("请在上面的超级列表框中右击需要分析的列表!  "),
+                     QString());
         return;
     }
     // The box shows the queue as it is resolved: without blanks at either end.
@@ -61,7 +62,9 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
         InQueueOrder<LineResult> order(lines.size());
         BatchOptions options = lesson_pages_batch_options();
         // A page's transfer stops as soon as its address is decided.
-        options.fetch.watch_body = [&prefix] { return BodyWatch(AddressWatch(prefix)); };
+        options.fetch.watch_body = [&prefix] {
+            return BodyWatch(AddressWatch(prefix));
+        };
         BatchCallbacks callbacks;
         callbacks.started = [&](std::size_t index) {
             control.post([&, index] {

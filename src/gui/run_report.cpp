@@ -26,10 +26,10 @@ void RunReport::add(const std::string& line, std::string_view address, const Fet
 }
 
 QString RunReport::message() const {
-    QString message = cancelled_ ? QStringLiteral("解析已取消!  \r\n已解析 %1 条，共 %2 条。")
-                                       .arg(resolved_)
-                                       .arg(line_count_)
-                                 : QStringLiteral("解析完毕!  ");
+    QString message =
+        cancelled_
+            ? QStringLiteral("解析已取消!  \r\n已解析 %1 条，共 %2 条。").arg(resolved_).arg(line_count_)
+            : QStringLiteral("解析完毕!  ");
     if (unresolved_.empty()) {
         return message;
     }

@@ -26,7 +26,8 @@ QString default_message_caption();
 // Shows an information box and returns when the user has closed it. Without
 // a caption the box is titled "信息："; a given caption is used as it is, so
 // the empty text gives an empty title bar.
-void show_message(Desktop& desktop, const QString& text, const std::optional<QString>& caption = std::nullopt);
+void show_message(Desktop& desktop, const QString& text,
+                  const std::optional<QString>& caption = std::nullopt);
 
 // The whole text of a QLineEdit or QPlainTextEdit. The lines of a multi-line
 // box are separated by CR LF; a line end typed after the last line is kept,

@@ -63,8 +63,8 @@ struct MultiDeleter {
 
 class BatchRun {
 public:
-    BatchRun(const std::vector<std::string>& urls, const BatchOptions& options, const BatchCallbacks& callbacks,
-             const FetchCancellation* cancellation)
+    BatchRun(const std::vector<std::string>& urls, const BatchOptions& options,
+             const BatchCallbacks& callbacks, const FetchCancellation* cancellation)
         : urls_(urls),
           options_(options),
           callbacks_(callbacks),
@@ -211,15 +211,16 @@ private:
 }  // namespace
 }  // namespace detail
 
-void fetch_batch(const std::vector<std::string>& urls, const BatchOptions& options, const BatchCallbacks& callbacks,
-                 const FetchCancellation* cancellation) {
+void fetch_batch(const std::vector<std::string>& urls, const BatchOptions& options,
+                 const BatchCallbacks& callbacks, const FetchCancellation* cancellation) {
     if (urls.empty() || (cancellation && cancellation->cancelled()))
         return;
     detail::BatchRun run(urls, options, callbacks, cancellation);
     run.run();
 }
 
-FetchResult fetch_page(std::string_view url, const FetchOptions& options, const FetchCancellation* cancellation) {
+FetchResult fetch_page(std::string_view url, const FetchOptions& options,
+                       const FetchCancellation* cancellation) {
     // One page is a batch of one: the same transfer, and the same waiting
     // that a cancellation can wake.
     FetchResult fetched;
@@ -227,7 +228,8 @@ FetchResult fetch_page(std::string_view url, const FetchOptions& options, const 
     callbacks.finished = [&fetched](std::size_t, FetchResult result) {
         fetched = std::move(result);
     };
-    fetch_batch({std::string(url)}, BatchOptions{1, options, options.max_body_bytes}, callbacks, cancellation);
+    fetch_batch({std::string(url)}, BatchOptions{1, options, options.max_body_bytes}, callbacks,
+                cancellation);
     return fetched;
 }
 

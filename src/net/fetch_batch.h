@@ -47,8 +47,8 @@ struct BatchCallbacks {
 // scheme, not http/https ...) finishes at once with the refusal and sends
 // nothing. An exception thrown by a callback ends the batch (every transfer
 // is closed) and passes on to the caller.
-void fetch_batch(const std::vector<std::string>& urls, const BatchOptions& options, const BatchCallbacks& callbacks,
-                 const FetchCancellation* cancellation = nullptr);
+void fetch_batch(const std::vector<std::string>& urls, const BatchOptions& options,
+                 const BatchCallbacks& callbacks, const FetchCancellation* cancellation = nullptr);
 
 // What runs a batch: `fetch_batch` itself, or a stand-in that answers from
 // memory so that callers can be tested without sockets.

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-
 namespace tavrin {
 
 namespace {
@@ -173,7 +172,8 @@ std::optional<std::size_t> AddressWatch::operator()(std::string_view body) {
         return std::nullopt;
     if (characters == Outcome::none && units == Outcome::none)
         return *r.text_end + 1;  // no address in either reading, whatever follows
-    if (characters == Outcome::found && units == Outcome::found && r.by_characters.span() == r.by_units.span()) {
+    if (characters == Outcome::found && units == Outcome::found &&
+        r.by_characters.span() == r.by_units.span()) {
         const Span& span = r.by_units.span();
         // Bytes that are not ASCII may read differently once decoded; which
         // decoding applies depends on the rest of the page.

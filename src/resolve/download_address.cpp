@@ -53,7 +53,8 @@ std::string cut_download_address(std::string_view page_text, std::string_view re
     return std::string(text.substr(prefix_at, quote_at - prefix_at));
 }
 
-std::string find_download_address(Bytes page, const PageResponse& response, std::string_view resource_prefix) {
+std::string find_download_address(Bytes page, const PageResponse& response,
+                                  std::string_view resource_prefix) {
     const PageCharsetDecision decision = decide_page_charset(page.view(), response);
     if (decision.charset == PageCharset::neither) {
         const std::string_view raw = cut_by_units(up_to_zero_byte(page.view()), resource_prefix);

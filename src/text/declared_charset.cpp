@@ -18,7 +18,8 @@ bool is_blank(char c) {
 }
 
 bool starts_with_ignoring_case(std::string_view text, std::size_t at, std::string_view start) {
-    return text.size() - at >= start.size() && equals_ignoring_ascii_case(text.substr(at, start.size()), start);
+    return text.size() - at >= start.size() &&
+           equals_ignoring_ascii_case(text.substr(at, start.size()), start);
 }
 
 std::string_view trim_blanks(std::string_view text) {

@@ -191,7 +191,7 @@ private:
 };
 
 BridgeResult run_bridge(const Direction& direction, IconvConverter& converter, std::string_view input,
-                     std::string* output, InvalidInput invalid) {
+                        std::string* output, InvalidInput invalid) {
     if (!converter.is_open())
         return {false, 0, false};
     Sink sink(output, input.size() / 2 * direction.expected_halves);

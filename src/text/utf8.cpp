@@ -51,7 +51,8 @@ std::size_t fitting_bytes(std::string_view data, std::size_t at) {
     std::size_t fit = 1;
     while (fit < rule.length && at + fit < data.size()) {
         const unsigned char byte = bytes[at + fit];
-        const bool fits = fit == 1 ? byte >= rule.second_low && byte <= rule.second_high : is_continuation(byte);
+        const bool fits =
+            fit == 1 ? byte >= rule.second_low && byte <= rule.second_high : is_continuation(byte);
         if (!fits)
             break;
         ++fit;
@@ -83,8 +84,8 @@ CharsetCheck check_utf8(std::string_view data) {
         }
         // Chinese text is mostly three-byte characters that need no look at
         // their second byte beyond its form.
-        if (size - at >= 3 && lead >= 0xE1 && lead <= 0xEF && lead != 0xED && is_continuation(bytes[at + 1]) &&
-            is_continuation(bytes[at + 2])) {
+        if (size - at >= 3 && lead >= 0xE1 && lead <= 0xEF && lead != 0xED &&
+            is_continuation(bytes[at + 1]) && is_continuation(bytes[at + 2])) {
             at += 3;
             continue;
         }

@@ -19,12 +19,12 @@
 #include "support/real_clipboard_desktop.h"
 
 using namespace tavrin;
-using tavrin::test::http_response;
-using tavrin::test::LocalHttpServer;
 using tavrin::test::four_lesson_address;
 using tavrin::test::four_lesson_course_page;
 using tavrin::test::four_lesson_page;
+using tavrin::test::http_response;
 using tavrin::test::kFourLessonPrefix;
+using tavrin::test::LocalHttpServer;
 using tavrin::test::RealClipboardDesktop;
 
 namespace {

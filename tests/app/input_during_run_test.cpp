@@ -27,14 +27,14 @@
 #include "support/recording_desktop.h"
 
 using namespace tavrin;
-using tavrin::test::http_response;
-using tavrin::test::LocalHttpServer;
-using tavrin::test::Route;
 using tavrin::test::four_lesson_address;
 using tavrin::test::four_lesson_course_page;
 using tavrin::test::four_lesson_page;
+using tavrin::test::http_response;
 using tavrin::test::kFourLessonPrefix;
+using tavrin::test::LocalHttpServer;
 using tavrin::test::RecordingDesktop;
+using tavrin::test::Route;
 using tavrin::test::shown_progress_dialog;
 
 namespace {
@@ -81,8 +81,7 @@ Route held_back(std::string response) {
 // lesson pages are queued, and the queue box has the focus.
 class RunWindow {
 public:
-    RunWindow()
-        : site{server.origin(), kFourLessonPrefix}, window(site, desktop) {
+    RunWindow() : site{server.origin(), kFourLessonPrefix}, window(site, desktop) {
         server.set_route("/lesson/897", held_back(http_response(200, four_lesson_course_page())));
         for (int n = 1; n <= 2; ++n) {
             server.set_route("/lesson/" + std::to_string(1000 + n),

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/fatal_error.h"
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/fatal_error.h"
 #include "gui/services.h"
 #include "support/local_http_server.h"
 #include "window_fixture.h"

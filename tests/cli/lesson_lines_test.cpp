@@ -36,7 +36,8 @@ std::pair<std::string, bool> written_by(Write write) {
 std::string lines_as_read(const std::string& page) {
     return written_by([&](std::FILE* stream) {
                LessonLineWriter lines(stream, kTavrinSite);
-               read_course_page_lessons(Bytes(page), {}, [&](const LessonCells& cells) { lines.write(cells); });
+               read_course_page_lessons(Bytes(page), {},
+                                        [&](const LessonCells& cells) { lines.write(cells); });
                return lines.finish();
            })
         .first;
@@ -92,7 +93,8 @@ TEST(LessonLines, ThePrintedBytesOfBothRoadsAreTheSame) {
         const std::string page = course_page(entries);
         const std::string as_read = lines_as_read(page);
         ASSERT_EQ(as_read, lines_through_gb18030(page)) << ::testing::PrintToString(page);
-        as_is_with_lines += decide_page_charset(page, {}).charset == PageCharset::utf8 && !as_read.empty() ? 1 : 0;
+        as_is_with_lines +=
+            decide_page_charset(page, {}).charset == PageCharset::utf8 && !as_read.empty() ? 1 : 0;
     }
     EXPECT_GT(as_is_with_lines, 200);
 }
@@ -110,9 +112,9 @@ TEST(LessonLines, AWriteThatFailsIsReported) {
     std::FILE* read_only = std::freopen(nullptr, "r", file);
     ASSERT_NE(read_only, nullptr);
     LessonLineWriter lines(read_only, kTavrinSite);
-    const CoursePageRead read = read_course_page_lessons(
-        Bytes(course_page(lesson_entry("1", "/lesson/1", "T"))), {},
-        [&](const LessonCells& cells) { lines.write(cells); });
+    const CoursePageRead read =
+        read_course_page_lessons(Bytes(course_page(lesson_entry("1", "/lesson/1", "T"))), {},
+                                 [&](const LessonCells& cells) { lines.write(cells); });
     EXPECT_EQ(read.outcome, CoursePageOutcome::lessons_found);
     EXPECT_FALSE(lines.finish());
     std::fclose(read_only);

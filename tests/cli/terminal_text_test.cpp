@@ -64,8 +64,7 @@ TEST(ShownText, KeepsTheLayoutAndReplacesThePagesControlCharacters) {
 }
 
 TEST(JsonLine, EscapesEveryControlCharacter) {
-    const nlohmann::ordered_json record = {
-        {"title", "a\x1B\x07\x7F\u009B\u0080b\u00A0"}};
+    const nlohmann::ordered_json record = {{"title", "a\x1B\x07\x7F\u009B\u0080b\u00A0"}};
     EXPECT_EQ(json_line(record), "{\"title\":\"a\\u001b\\u0007\\u007f\\u009b\\u0080b\u00A0\"}");
     EXPECT_EQ(nlohmann::json::parse(json_line(record))["title"], "a\x1B\x07\x7F\u009B\u0080b\u00A0");
 }

@@ -91,7 +91,8 @@ void check_page_decision(const ByteSet& data) {
                         "page \"" + escaped(data) + "\" read as GB18030 is not its GB18030 text");
             break;
         case PageCharset::neither:
-            FUZZ_EXPECT(decoded.text.empty(), "page \"" + escaped(data) + "\" that no reading can use was read");
+            FUZZ_EXPECT(decoded.text.empty(),
+                        "page \"" + escaped(data) + "\" that no reading can use was read");
             FUZZ_EXPECT(read_course_page_lessons(Bytes(data), {}, [](const LessonCells&) {}).outcome ==
                             CoursePageOutcome::not_convertible,
                         "page \"" + escaped(data) + "\" that no reading can use is not said to be so");

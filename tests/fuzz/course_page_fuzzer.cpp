@@ -127,8 +127,8 @@ void check_cut(const ReferenceReading& whole, const std::string& page, std::size
     while (boundary > 0 && (static_cast<unsigned char>(page[boundary]) & 0xC0) == 0x80) {
         --boundary;
     }
-    const ReferenceReading at_boundary = read_course_page_through_gb18030(page.substr(0, boundary), broken,
-                                                                          kTavrinSite);
+    const ReferenceReading at_boundary =
+        read_course_page_through_gb18030(page.substr(0, boundary), broken, kTavrinSite);
     FUZZ_EXPECT(reading.rows == at_boundary.rows,
                 "UTF-8 page \"" + escaped(page) + "\" cut at " + std::to_string(cut) +
                     " inside a character lists" + shown(reading.rows) + "\n     instead of what the cut at " +
@@ -171,10 +171,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_guard_and_shape(reference.text);
     tavrin::CoursePageOutcome outcome{};
     const Rows rows = program_rows(page, outcome);
-    FUZZ_EXPECT(outcome == reference.outcome, "the reading and the reference came to different outcomes for \"" +
-                                                  escaped(page) + "\"");
-    FUZZ_EXPECT(rows == reference.rows, "the reading lists" + shown(rows) + "\n     where the reference lists" +
-                                            shown(reference.rows) + "\n     for \"" + escaped(page) + "\"");
+    FUZZ_EXPECT(outcome == reference.outcome,
+                "the reading and the reference came to different outcomes for \"" + escaped(page) + "\"");
+    FUZZ_EXPECT(rows == reference.rows, "the reading lists" + shown(rows) +
+                                            "\n     where the reference lists" + shown(reference.rows) +
+                                            "\n     for \"" + escaped(page) + "\"");
     check_cut(reference, page, cut_at % (page.size() + 1));
     return 0;
 }

@@ -125,7 +125,8 @@ void check_address(std::string_view page, std::size_t cut_choice) {
     if (!is_utf8(page) && is_utf8(without_cut_character(part))) {
         return;
     }
-    const std::string from_part = find_download_address(Bytes(std::string(part)), PageResponse{"", false}, prefix());
+    const std::string from_part =
+        find_download_address(Bytes(std::string(part)), PageResponse{"", false}, prefix());
     FUZZ_EXPECT(from_part == address, "the first " + std::to_string(cut) + " bytes of \"" + escaped(page) +
                                           "\" gave \"" + escaped(from_part) + "\", the whole page \"" +
                                           escaped(address) + "\"");
@@ -161,7 +162,8 @@ void check_watch(std::string_view page, std::size_t piece) {
     }
     FUZZ_EXPECT(*decided <= size, "the watch kept more than had arrived");
     // The transfer the watch ended counts as whole.
-    const std::string found = find_download_address(Bytes(std::string(page.substr(0, *decided))), PageResponse{}, prefix());
+    const std::string found =
+        find_download_address(Bytes(std::string(page.substr(0, *decided))), PageResponse{}, prefix());
     FUZZ_EXPECT(found == find_download_address(Bytes(std::string(page)), PageResponse{}, prefix()),
                 "the watch decided after " + std::to_string(*decided) + " bytes of \"" + escaped(page) +
                     "\", which give \"" + escaped(found) + "\", not the whole page's address");

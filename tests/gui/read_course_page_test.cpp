@@ -16,10 +16,10 @@
 #include "support/value_model/display_encoding.h"
 
 using namespace tavrin;
+using tavrin::test::HandlerForm;
 using tavrin::test::http_response;
 using tavrin::test::LocalHttpServer;
 using tavrin::test::Route;
-using tavrin::test::HandlerForm;
 using tavrin::test::when_progress_dialog_shows;
 
 namespace {
@@ -127,7 +127,8 @@ private slots:
 
     void gbkCoursePageIsReadAsItIs() {
         LocalHttpServer server;
-        const std::string gbk_page = tavrin::test::utf8_to_gb18030(lesson_entry("一", "/lesson/7", "旧版页面的课程"));
+        const std::string gbk_page =
+            tavrin::test::utf8_to_gb18030(lesson_entry("一", "/lesson/7", "旧版页面的课程"));
         server.set_response("/old", http_response(200, gbk_page));
         HandlerForm form;
         form.setCourseUrl(server.url("/old"));

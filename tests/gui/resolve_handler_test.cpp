@@ -21,11 +21,11 @@
 #include "support/refusing_port.h"
 
 using namespace tavrin;
+using tavrin::test::HandlerForm;
 using tavrin::test::http_response;
 using tavrin::test::LocalHttpServer;
-using tavrin::test::Route;
-using tavrin::test::HandlerForm;
 using tavrin::test::RealClipboardDesktop;
+using tavrin::test::Route;
 using tavrin::test::when_progress_dialog_shows;
 
 namespace {
@@ -186,8 +186,9 @@ private slots:
         HandlerForm form;
         std::vector<std::string> asked;
         int parallel = 0;
-        form.context.fetchers.lesson_pages = [&](const std::vector<std::string>& urls, const BatchOptions& options,
-                                                 const BatchCallbacks& callbacks, const FetchCancellation*) {
+        form.context.fetchers.lesson_pages = [&](const std::vector<std::string>& urls,
+                                                 const BatchOptions& options, const BatchCallbacks& callbacks,
+                                                 const FetchCancellation*) {
             asked = urls;
             parallel = options.max_parallel;
             for (std::size_t i = urls.size(); i-- > 0;) {
@@ -196,7 +197,8 @@ private slots:
                 if (urls[i] == "http://lessons.test/gone") {
                     result.failure = FetchFailure::host_not_found;
                 } else {
-                    result.body = Bytes("<a href=\"" + kPrefix + urls[i].substr(urls[i].rfind('/') + 1) + "\">");
+                    result.body =
+                        Bytes("<a href=\"" + kPrefix + urls[i].substr(urls[i].rfind('/') + 1) + "\">");
                 }
                 callbacks.finished(i, std::move(result));
             }
@@ -206,7 +208,7 @@ private slots:
         resolve_queued_lessons(form.context, Site{"http://lessons.test", kPrefix});
 
         QCOMPARE(asked, (std::vector<std::string>{"http://lessons.test/1.mp4", "http://lessons.test/gone",
-                                           "http://lessons.test/3.mp4"}));
+                                                  "http://lessons.test/3.mp4"}));
         QCOMPARE(parallel, 6);
         QCOMPARE(form.results(), kPrefix + "1.mp4\r\n\r\n\r\n\r\n" + kPrefix + "3.mp4\r\n\r\n");
         QCOMPARE(form.desktop.messages.back().text,

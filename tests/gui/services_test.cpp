@@ -84,13 +84,14 @@ void ServicesTest::showMessageCaptions_data() {
     QTest::addColumn<std::optional<QString>>("caption");
     QTest::addColumn<QString>("shownCaption");
 
-    QTest::newRow("no caption gives the default")
-        << QStringLiteral("请输入视频页面所在的地址!  ") << std::optional<QString>() << QStringLiteral("信息：");
+    QTest::newRow("no caption gives the default") << QStringLiteral("请输入视频页面所在的地址!  ")
+                                                  << std::optional<QString>() << QStringLiteral("信息：");
     QTest::newRow("the empty caption gives an empty title")
         << QStringLiteral("请在上面的超级列表框中右击需要分析的列表!  ") << std::optional<QString>(QString())
         << QString();
     QTest::newRow("a given caption is used as it is")
-        << QStringLiteral("解析完毕!  ") << std::optional<QString>(QStringLiteral("提示")) << QStringLiteral("提示");
+        << QStringLiteral("解析完毕!  ") << std::optional<QString>(QStringLiteral("提示"))
+        << QStringLiteral("提示");
     QTest::newRow("the empty text gives an empty body")
         << QString() << std::optional<QString>() << QStringLiteral("信息：");
 }
@@ -188,19 +189,23 @@ void ServicesTest::controlTextRoundTrip_data() {
     QTest::addColumn<std::string>("readBack");
     QTest::addColumn<int>("lines");
 
-    const std::string longChinese = std::string(QString(300, QChar(0x8BFE)).toStdString());  // 600 bytes of 课
-    QTest::newRow("line edit, Chinese")
-        << false << std::string("http://www.tavrin.com/课程") << std::string("http://www.tavrin.com/课程") << 1;
+    const std::string longChinese =
+        std::string(QString(300, QChar(0x8BFE)).toStdString());  // 600 bytes of 课
+    QTest::newRow("line edit, Chinese") << false << std::string("http://www.tavrin.com/课程")
+                                        << std::string("http://www.tavrin.com/课程") << 1;
     QTest::newRow("line edit, empty") << false << std::string() << std::string() << 1;
     QTest::newRow("line edit, 600 bytes") << false << longChinese << longChinese << 1;
     QTest::newRow("box, two lines") << true << std::string("a\r\nb") << std::string("a\r\nb") << 2;
-    QTest::newRow("box, final line end kept") << true << std::string("a\r\nb\r\n") << std::string("a\r\nb\r\n") << 3;
+    QTest::newRow("box, final line end kept")
+        << true << std::string("a\r\nb\r\n") << std::string("a\r\nb\r\n") << 3;
     QTest::newRow("box, empty lines") << true << std::string("\r\n\r\n") << std::string("\r\n\r\n") << 3;
     QTest::newRow("box, empty") << true << std::string() << std::string() << 1;
-    QTest::newRow("box, Chinese lines") << true << std::string("第一行\r\n第二行") << std::string("第一行\r\n第二行") << 2;
+    QTest::newRow("box, Chinese lines")
+        << true << std::string("第一行\r\n第二行") << std::string("第一行\r\n第二行") << 2;
     QTest::newRow("box, lone line feeds are line ends")
         << true << std::string("a\nb\rc") << std::string("a\r\nb\r\nc") << 3;
-    QTest::newRow("box, no-break space kept") << true << std::string("a\u00A0b") << std::string("a\u00A0b") << 1;
+    QTest::newRow("box, no-break space kept")
+        << true << std::string("a\u00A0b") << std::string("a\u00A0b") << 1;
 }
 
 void ServicesTest::controlTextRoundTrip() {
@@ -242,10 +247,12 @@ void ServicesTest::appendEditText_data() {
     QTest::addColumn<int>("selectionEnd");
     QTest::addColumn<std::string>("appended");
 
-    QTest::newRow("empty box") << std::string() << 0 << 0 << std::string("http://www.tavrin.com/lesson/900\r\n");
+    QTest::newRow("empty box") << std::string() << 0 << 0
+                               << std::string("http://www.tavrin.com/lesson/900\r\n");
     QTest::newRow("selection in the middle")
         << std::string("http://a/1\r\nhttp://b/2\r\n") << 3 << 14 << std::string("http://c/3\r\n");
-    QTest::newRow("caret at the start, no line end before") << std::string("课程一") << 0 << 0 << std::string("课程二\r\n");
+    QTest::newRow("caret at the start, no line end before")
+        << std::string("课程一") << 0 << 0 << std::string("课程二\r\n");
     QTest::newRow("an empty line") << std::string("x\r\n") << 1 << 1 << std::string("\r\n");
 }
 

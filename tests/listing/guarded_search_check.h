@@ -19,7 +19,8 @@ namespace tavrin::test {
 inline std::vector<MatchRecord> search_all(const Pattern& pattern, std::string_view text,
                                            const std::vector<std::string>& pieces = {}) {
     std::vector<MatchRecord> records;
-    pattern.for_each_match(text, pieces, [&records](const MatchRecord& record) { records.push_back(record); });
+    pattern.for_each_match(text, pieces,
+                           [&records](const MatchRecord& record) { records.push_back(record); });
     return records;
 }
 
@@ -48,7 +49,8 @@ inline void expect_guard_changes_nothing(const Pattern& pattern, std::string_vie
 }
 
 // `pattern` must have been compiled from `pattern_text`.
-inline void expect_boost_matches(const Pattern& pattern, std::string_view pattern_text, std::string_view text) {
+inline void expect_boost_matches(const Pattern& pattern, std::string_view pattern_text,
+                                 std::string_view text) {
     expect_same_records(search_all(pattern, text), boost_search_all(pattern_text, text), text);
 }
 

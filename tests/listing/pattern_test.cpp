@@ -61,12 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"lookbehind_blind_before_start", "(?<!x)y", "xyy", {{2, 1}}},
                       SearchCase{"empty_match_moves_on", "x*", "axx", {{0, 0}, {1, 2}, {3, 0}}},
                       SearchCase{"empty_lookahead_matches", "(?=b)", "abab", {{1, 0}, {3, 0}}},
-                      SearchCase{"no_match", "z", "abc", {}},
-                      SearchCase{"empty_text", "x*", "", {}},
+                      SearchCase{"no_match", "z", "abc", {}}, SearchCase{"empty_text", "x*", "", {}},
                       SearchCase{"zero_byte_is_a_byte", "a", std::string("a\0a", 3), {{0, 1}, {2, 1}}},
                       SearchCase{"case_sensitive", "ab", "xAbaBab", {{5, 2}}},
-                      SearchCase{
-                          "high_bytes_are_plain_bytes", "\xD6\xD0", "\xB0\xD6\xD0\xD6", {{1, 2}}}),
+                      SearchCase{"high_bytes_are_plain_bytes", "\xD6\xD0", "\xB0\xD6\xD0\xD6", {{1, 2}}}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // Every table case again, compared with Boost.Regex group by group.
@@ -74,8 +72,7 @@ TEST_P(PatternSearchTable, GivesWhatBoostRegexGave) {
     const SearchCase& c = GetParam();
     const Pattern pattern(c.pattern);
     ASSERT_TRUE(pattern.compiled());
-    expect_same_records(search_all(pattern, c.text),
-                        boost_search_all(c.pattern, c.text), c.text);
+    expect_same_records(search_all(pattern, c.text), boost_search_all(c.pattern, c.text), c.text);
 }
 
 TEST(PatternSearch, GivesWhatBoostRegexGaveOnRandomTexts) {
@@ -170,7 +167,8 @@ TEST(PatternSearch, LazyGroupRunsOverAWholeLongText) {
     ASSERT_TRUE(pattern.compiled());
     const std::string filler(12'000'000, 'x');
     const std::string text = "<a" + filler + "b>";
-    for (const std::vector<std::string>& pieces : {std::vector<std::string>{}, std::vector<std::string>{"<a", "b>"}}) {
+    for (const std::vector<std::string>& pieces :
+         {std::vector<std::string>{}, std::vector<std::string>{"<a", "b>"}}) {
         const auto records = search_all(pattern, text, pieces);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].groups[1].length, static_cast<int>(filler.size()));

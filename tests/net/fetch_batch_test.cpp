@@ -120,7 +120,7 @@ TEST(FetchBatch, ResultsAreTheSameAsFetchPagesForEveryKindOfAnswer) {
     server.set_route("/silent", silent);
 
     std::vector<std::string> urls = {server.url("/cut"), server.url("/err"), server.url("/big"),
-                              server.url("/redirect"), server.url("/silent")};
+                                     server.url("/redirect"), server.url("/silent")};
     BatchOptions options;
     options.fetch.max_body_bytes = 1000;
     options.fetch.stall_timeout = 1s;

@@ -59,7 +59,8 @@ Route stalled_after(std::string response, std::size_t bytes) {
 }
 
 // What a batch over `urls` gives for each of them, by index.
-std::map<std::size_t, FetchResult> batch_results(const std::vector<std::string>& urls, const BatchOptions& options) {
+std::map<std::size_t, FetchResult> batch_results(const std::vector<std::string>& urls,
+                                                 const BatchOptions& options) {
     std::map<std::size_t, FetchResult> results;
     BatchCallbacks callbacks;
     callbacks.finished = [&](std::size_t index, FetchResult result) {

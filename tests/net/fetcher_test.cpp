@@ -464,18 +464,18 @@ TEST_P(FetcherPrepare, MakesTheUrlThatGoesOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Urls, FetcherPrepare,
-    ::testing::Values(PrepareCase{"Plain", "http://www.tavrin.com/lesson/897",
-                                  "http://www.tavrin.com/lesson/897"},
-                      PrepareCase{"Fragment", "http://h/p?q=1#f", "http://h/p?q=1"},
-                      PrepareCase{"Dots", "https://h/a/./b/../c", "https://h/a/c"},
-                      PrepareCase{"Trailing", "http://h/p \t\r\n", "http://h/p"},
-                      PrepareCase{"UpperCaseScheme", "HTTP://h/p", "http://h/p"},
-                      PrepareCase{"Credentials", "http://u:p@h:8080/x", "http://u:p@h:8080/x"},
-                      PrepareCase{"EmptyPath", "https://h", "https://h/"},
-                      // Characters go out in the desktop's encoding, GB18030.
-                      PrepareCase{"Chinese", "http://h/\xE8\xAF\xBE?q=\xE6\x96\x87", "http://h/\xBF\xCE?q=\xCE\xC4"},
-                      PrepareCase{"InnerSpace", "http://h/a b.mp4 ", "http://h/a%20b.mp4"},
-                      PrepareCase{"EncodedSpaceKept", "http://h/a%20b", "http://h/a%20b"}),
+    ::testing::Values(
+        PrepareCase{"Plain", "http://www.tavrin.com/lesson/897", "http://www.tavrin.com/lesson/897"},
+        PrepareCase{"Fragment", "http://h/p?q=1#f", "http://h/p?q=1"},
+        PrepareCase{"Dots", "https://h/a/./b/../c", "https://h/a/c"},
+        PrepareCase{"Trailing", "http://h/p \t\r\n", "http://h/p"},
+        PrepareCase{"UpperCaseScheme", "HTTP://h/p", "http://h/p"},
+        PrepareCase{"Credentials", "http://u:p@h:8080/x", "http://u:p@h:8080/x"},
+        PrepareCase{"EmptyPath", "https://h", "https://h/"},
+        // Characters go out in the desktop's encoding, GB18030.
+        PrepareCase{"Chinese", "http://h/\xE8\xAF\xBE?q=\xE6\x96\x87", "http://h/\xBF\xCE?q=\xCE\xC4"},
+        PrepareCase{"InnerSpace", "http://h/a b.mp4 ", "http://h/a%20b.mp4"},
+        PrepareCase{"EncodedSpaceKept", "http://h/a%20b", "http://h/a%20b"}),
     [](const auto& case_info) { return case_info.param.name; });
 
 // ---------------------------------------------------------------------------

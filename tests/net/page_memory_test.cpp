@@ -8,7 +8,6 @@
 #include <malloc.h>
 #endif
 
-
 namespace tavrin::test {
 namespace {
 

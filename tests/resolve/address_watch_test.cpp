@@ -40,8 +40,7 @@ std::optional<std::size_t> watch_page(const std::string& page, std::size_t piece
     AddressWatch watch(kPrefix);
     for (std::size_t size = std::min(piece, page.size()); size > 0;
          size = std::min(size + piece, page.size())) {
-        if (const std::optional<std::size_t> decided =
-                watch(std::string_view(page).substr(0, size))) {
+        if (const std::optional<std::size_t> decided = watch(std::string_view(page).substr(0, size))) {
             EXPECT_LE(*decided, size);
             return decided;
         }

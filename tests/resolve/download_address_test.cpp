@@ -75,11 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "<a href='" + p + "a.mp4'>\r\n<b class=\"x\">", kWhole, p + "a.mp4'>\r\n<b class="},
         // A character right before the prefix is one character, not a pair
         // that swallows the prefix's first byte.
-        FoundCase{"utf8_character_before_the_prefix", ">\xE4\xB8\xAD" + p + "first.mp4\" \"" + p + "second.mp4\"",
-                  kWhole, p + "first.mp4"},
+        FoundCase{"utf8_character_before_the_prefix",
+                  ">\xE4\xB8\xAD" + p + "first.mp4\" \"" + p + "second.mp4\"", kWhole, p + "first.mp4"},
         // On the raw bytes the last byte of 课 paired with the closing quote.
-        FoundCase{"utf8_character_before_the_quote", "<a href=\"" + p + kLesson1Utf8 + kFollowingLinks, kWhole,
-                  p + kLesson1Utf8},
+        FoundCase{"utf8_character_before_the_quote", "<a href=\"" + p + kLesson1Utf8 + kFollowingLinks,
+                  kWhole, p + kLesson1Utf8},
         FoundCase{"gbk_character_before_the_quote",
                   "<a href=\"" + p + kLesson1Gb + "\">\xCF\xC2\xD4\xD8</a> <a href=\"/about\">", kWhole,
                   p + kLesson1Utf8},
@@ -94,13 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The raw E4 B8 AD reads as GB18030 would show it: 涓 and one U+FFFD.
         FoundCase{"utf8_ending_inside_a_character_is_neither", "\"" + p + "\xE4\xB8\xAD.mp4\" <p>\xE6\x96",
                   kWhole, p + "\xE6\xB6\x93\xEF\xBF\xBD.mp4"},
-        FoundCase{"declared_utf8_and_not", "\"" + p + "\xD6\xD0.mp4\"\xFF", PageResponse{"text/html; charset=utf-8"},
-                  p + "\xE4\xB8\xAD.mp4"},
+        FoundCase{"declared_utf8_and_not", "\"" + p + "\xD6\xD0.mp4\"\xFF",
+                  PageResponse{"text/html; charset=utf-8"}, p + "\xE4\xB8\xAD.mp4"},
         FoundCase{"zero_byte_before_the_prefix", "x\0\""s + p + "\xE4\xB8\xAD\"", kWhole, ""},
         FoundCase{"zero_byte_after_the_address", "\"" + p + "\xE4\xB8\xAD\"" + "\0\xE4\xB8\xAD"s, kWhole,
                   p + "\xE4\xB8\xAD"},
-        FoundCase{"not_found_page_that_holds_an_address", "<p>gone</p><a href=\"" + p + "still.mp4\">", kWhole,
-                  p + "still.mp4"},
+        FoundCase{"not_found_page_that_holds_an_address", "<p>gone</p><a href=\"" + p + "still.mp4\">",
+                  kWhole, p + "still.mp4"},
         FoundCase{"no_prefix", "<a href=\"/x\">\xE4\xB8\xAD</a>", kWhole, ""},
         FoundCase{"empty_page", "", kWhole, ""}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
@@ -109,8 +109,24 @@ INSTANTIATE_TEST_SUITE_P(
 // characters of every length in UTF-8, GBK pairs and bytes of neither.
 TEST(FindDownloadAddress, GivesTheReferenceAddressOnRandomPages) {
     const std::vector<std::string> tokens = {
-        kPrefix, kPrefix, "h", "\"", "'", "\0"s, "a", "b/c.mp4", "\xE4\xB8\xAD", "\xC3\xA9", "\xF0\x9F\x98\x80",
-        "\xEE\xA0\xB2", "\xD6\xD0", "\xBF\xCE", "\x80", "\xFF", "\xE4", "\x81\x30",
+        kPrefix,
+        kPrefix,
+        "h",
+        "\"",
+        "'",
+        "\0"s,
+        "a",
+        "b/c.mp4",
+        "\xE4\xB8\xAD",
+        "\xC3\xA9",
+        "\xF0\x9F\x98\x80",
+        "\xEE\xA0\xB2",
+        "\xD6\xD0",
+        "\xBF\xCE",
+        "\x80",
+        "\xFF",
+        "\xE4",
+        "\x81\x30",
     };
     std::mt19937 random(4242);
     std::uniform_int_distribution<std::size_t> pick(0, tokens.size() - 1);

@@ -25,10 +25,13 @@ struct Fetched {
 
 Fetched fetch_lesson_page(const std::string& url) {
     FetchOptions options = lesson_page_fetch_options();
-    options.watch_body = [] { return BodyWatch(AddressWatch(kPrefix)); };
+    options.watch_body = [] {
+        return BodyWatch(AddressWatch(kPrefix));
+    };
     Fetched result;
     result.fetched = fetch_page(url, options);
-    result.address = find_download_address(std::move(result.fetched.body), result.fetched.response(), kPrefix);
+    result.address =
+        find_download_address(std::move(result.fetched.body), result.fetched.response(), kPrefix);
     return result;
 }
 
@@ -75,7 +78,8 @@ TEST(LessonPageFetch, AnEndlessPageWithoutAnAddressEndsAtTheLimitOfALessonPage) 
     const Fetched got = fetch_lesson_page(server.url("/lesson/endless"));
 
     EXPECT_EQ(got.address, "");
-    EXPECT_EQ(line_outcome(got.address, got.fetched.failure != FetchFailure::none), LineOutcome::fetch_failed);
+    EXPECT_EQ(line_outcome(got.address, got.fetched.failure != FetchFailure::none),
+              LineOutcome::fetch_failed);
     EXPECT_EQ(got.fetched.failure, FetchFailure::body_too_large) << got.fetched.detail;
 }
 

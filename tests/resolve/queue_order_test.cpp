@@ -16,18 +16,18 @@ Delivered deliver_in_order(std::size_t lines, const std::vector<std::size_t>& re
     InQueueOrder<std::string> order(lines);
     Delivered delivered;
     for (const std::size_t index : ready_order) {
-        order.ready(index, "line " + std::to_string(index),
-                    [&](std::size_t out, std::string result) { delivered.emplace_back(out, std::move(result)); });
+        order.ready(index, "line " + std::to_string(index), [&](std::size_t out, std::string result) {
+            delivered.emplace_back(out, std::move(result));
+        });
     }
     return delivered;
 }
 
 TEST(InQueueOrder, HandsResultsOnInLineOrderWhateverOrderTheyAreReadyIn) {
     const Delivered all{{0, "line 0"}, {1, "line 1"}, {2, "line 2"}, {3, "line 3"}};
-    for (const std::vector<std::size_t>& ready : {std::vector<std::size_t>{0, 1, 2, 3},
-                                                  std::vector<std::size_t>{3, 2, 1, 0},
-                                                  std::vector<std::size_t>{1, 3, 0, 2},
-                                                  std::vector<std::size_t>{2, 0, 3, 1}}) {
+    for (const std::vector<std::size_t>& ready :
+         {std::vector<std::size_t>{0, 1, 2, 3}, std::vector<std::size_t>{3, 2, 1, 0},
+          std::vector<std::size_t>{1, 3, 0, 2}, std::vector<std::size_t>{2, 0, 3, 1}}) {
         EXPECT_EQ(deliver_in_order(4, ready), all) << ::testing::PrintToString(ready);
     }
 }

@@ -110,8 +110,9 @@ TEST(EncodeGb18030, GivesEveryCharacterItsForm) {
     // Two-byte UTF-8 that takes four bytes in GB18030: twice its length.
     EXPECT_EQ(encoded("\xC2\xA9\xC2\xA9"), "\x81\x30\x84\x38\x81\x30\x84\x38");
     // A code point the system's converter refuses, by its own form.
-    EXPECT_EQ(encoded(utf8_of(0xE832) + "a"), "\x82\x35\x91\x31"
-                                               "a");
+    EXPECT_EQ(encoded(utf8_of(0xE832) + "a"),
+              "\x82\x35\x91\x31"
+              "a");
 }
 
 TEST(EncodeGb18030, BytesThatAreNotUtf8BecomeTheReplacementCharacter) {

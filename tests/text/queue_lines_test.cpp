@@ -55,10 +55,21 @@ TEST(SplitText, KeepsEmptyPiecesButNotAnEmptyLastOne) {
 // GB18030 form by two-byte units: on any text the two give the same
 // pieces.
 TEST(QueueLines, TrimAndSplitEqualTheWalkByUnitsOverGb18030) {
-    const std::vector<std::string> tokens{" ",  kIdeographicSpace, "\r\n", "\r", "\n", "\t", "p", "h",
-                                          kAh,  "\xE4\xB8\xAD",    "\xE2\x82\xAC",           // 中 €
-                                          "\xF0\x9F\x98\x80",      "\xEE\x97\xA5",           // an emoji, U+E5E5
-                                          "\xEE\xA0\xB2",          "\xC2\xA1"};              // U+E832, ¡
+    const std::vector<std::string> tokens{" ",
+                                          kIdeographicSpace,
+                                          "\r\n",
+                                          "\r",
+                                          "\n",
+                                          "\t",
+                                          "p",
+                                          "h",
+                                          kAh,
+                                          "\xE4\xB8\xAD",
+                                          "\xE2\x82\xAC",  // 中 €
+                                          "\xF0\x9F\x98\x80",
+                                          "\xEE\x97\xA5",  // an emoji, U+E5E5
+                                          "\xEE\xA0\xB2",
+                                          "\xC2\xA1"};  // U+E832, ¡
     std::mt19937 random(3000);
     std::uniform_int_distribution<std::size_t> pick(0, tokens.size() - 1);
     std::uniform_int_distribution<int> length(0, 16);

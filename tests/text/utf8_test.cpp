@@ -38,18 +38,24 @@ TEST_P(Utf8LossyTable, ReplacesEachMaximalInvalidPart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Utf8LossyTable,
-    ::testing::Values(LossyCase{"valid", "a\xE4\xB8\xAD\xF0\x9F\x98\x80", "a\xE4\xB8\xAD\xF0\x9F\x98\x80", 0, 0},
-                      LossyCase{"empty", "", "", 0, 0},
-                      LossyCase{"stray_ff", "a\xFF" "b", "a" + kFffd + "b", 1, 1},
-                      LossyCase{"lone_continuation", "\x80\x80", kFffd + kFffd, 2, 2},
-                      LossyCase{"broken_three_byte", "\xE4\xB8" "A", kFffd + "A", 1, 2},
-                      LossyCase{"cut_at_the_end", "a\xE4\xB8", "a" + kFffd, 1, 2},
-                      LossyCase{"overlong", "\xC0\xAF", kFffd + kFffd, 2, 2},
-                      LossyCase{"surrogate", "\xED\xA0\x80", kFffd + kFffd + kFffd, 3, 3},
-                      LossyCase{"above_10ffff", "\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd, 4, 4},
-                      LossyCase{"four_byte_cut_twice", "\xF0\x9F\x98\xF0\x9F", kFffd + kFffd, 2, 5},
-                      LossyCase{"zero_byte_is_a_character", std::string("a\0b", 3), std::string("a\0b", 3), 0,
-                                0}),
+    ::testing::Values(
+        LossyCase{"valid", "a\xE4\xB8\xAD\xF0\x9F\x98\x80", "a\xE4\xB8\xAD\xF0\x9F\x98\x80", 0, 0},
+        LossyCase{"empty", "", "", 0, 0},
+        LossyCase{"stray_ff",
+                  "a\xFF"
+                  "b",
+                  "a" + kFffd + "b", 1, 1},
+        LossyCase{"lone_continuation", "\x80\x80", kFffd + kFffd, 2, 2},
+        LossyCase{"broken_three_byte",
+                  "\xE4\xB8"
+                  "A",
+                  kFffd + "A", 1, 2},
+        LossyCase{"cut_at_the_end", "a\xE4\xB8", "a" + kFffd, 1, 2},
+        LossyCase{"overlong", "\xC0\xAF", kFffd + kFffd, 2, 2},
+        LossyCase{"surrogate", "\xED\xA0\x80", kFffd + kFffd + kFffd, 3, 3},
+        LossyCase{"above_10ffff", "\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd, 4, 4},
+        LossyCase{"four_byte_cut_twice", "\xF0\x9F\x98\xF0\x9F", kFffd + kFffd, 2, 5},
+        LossyCase{"zero_byte_is_a_character", std::string("a\0b", 3), std::string("a\0b", 3), 0, 0}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

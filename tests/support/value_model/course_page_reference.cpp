@@ -21,18 +21,21 @@ ReferenceReading read_course_page_through_gb18030(std::string_view page, const P
     const Text& text = reading.text;
     const Pattern& pattern = lesson_pattern().expression;
     pattern.for_each_match(text, {}, [&](const MatchRecord& match) {
-        reading.rows.push_back(ReferenceRow{Text(match_group_view(match, text, 1)),
-                                            Text(match_group_view(match, text, 3)),
-                                            text_concat({utf8_to_gb18030(site.origin), match_group_view(match, text, 2)})});
-        reading.match_ends.push_back(static_cast<std::size_t>(match.groups[0].offset + match.groups[0].length));
+        reading.rows.push_back(
+            ReferenceRow{Text(match_group_view(match, text, 1)), Text(match_group_view(match, text, 3)),
+                         text_concat({utf8_to_gb18030(site.origin), match_group_view(match, text, 2)})});
+        reading.match_ends.push_back(
+            static_cast<std::size_t>(match.groups[0].offset + match.groups[0].length));
     });
-    const bool readable = decision.charset != PageCharset::neither && !(in_gb18030.empty() && decision.length > 0);
+    const bool readable =
+        decision.charset != PageCharset::neither && !(in_gb18030.empty() && decision.length > 0);
     if (page.empty()) {
         reading.outcome = CoursePageOutcome::nothing_fetched;
     } else if (!readable) {
         reading.outcome = CoursePageOutcome::not_convertible;
     } else {
-        reading.outcome = reading.rows.empty() ? CoursePageOutcome::no_lessons : CoursePageOutcome::lessons_found;
+        reading.outcome =
+            reading.rows.empty() ? CoursePageOutcome::no_lessons : CoursePageOutcome::lessons_found;
     }
     return reading;
 }
