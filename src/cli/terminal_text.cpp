@@ -9,8 +9,9 @@ namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 bool is_c0_or_delete(unsigned char byte, bool keep_layout) {
-    if (keep_layout && (byte == '\t' || byte == '\n'))
+    if (keep_layout && (byte == '\t' || byte == '\n')) {
         return false;
+    }
     return byte < 0x20 || byte == 0x7F;
 }
 
@@ -23,15 +24,17 @@ bool is_c1_at(std::string_view valid_utf8, std::size_t at) {
 bool needs_change(std::string_view utf8, bool keep_layout) {
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
-        if (is_c0_or_delete(byte, keep_layout) || byte == 0xC2)
+        if (is_c0_or_delete(byte, keep_layout) || byte == 0xC2) {
             return true;
+        }
     }
     return !check_utf8(utf8).valid(utf8);
 }
 
 std::string make_safe(std::string_view utf8, bool keep_layout) {
-    if (!needs_change(utf8, keep_layout))
+    if (!needs_change(utf8, keep_layout)) {
         return std::string(utf8);
+    }
     std::string safe;
     safe.reserve(utf8.size() + 16);
     while (!utf8.empty()) {

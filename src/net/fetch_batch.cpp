@@ -15,8 +15,9 @@ namespace tavrin {
 void FetchCancellation::cancel() {
     cancelled_.store(true);
     const std::lock_guard lock(mutex_);
-    for (const auto& waker : wakers_)
+    for (const auto& waker : wakers_) {
         waker.second();
+    }
 }
 
 bool FetchCancellation::cancelled() const {
@@ -30,15 +31,17 @@ class CancellationWatch {
 public:
     CancellationWatch(const FetchCancellation* cancellation, std::function<void()> wake)
         : cancellation_(cancellation) {
-        if (!cancellation_)
+        if (!cancellation_) {
             return;
+        }
         const std::lock_guard lock(cancellation_->mutex_);
         key_ = cancellation_->next_key_++;
         cancellation_->wakers_.emplace_back(key_, std::move(wake));
     }
     ~CancellationWatch() {
-        if (!cancellation_)
+        if (!cancellation_) {
             return;
+        }
         const std::lock_guard lock(cancellation_->mutex_);
         auto& wakers = cancellation_->wakers_;
         wakers.erase(std::remove_if(wakers.begin(), wakers.end(),
@@ -76,27 +79,32 @@ public:
     // The watch goes first (member order), then every running transfer is
     // taken off the multi handle before the handle itself is cleaned up.
     ~BatchRun() {
-        for (Running& entry : running_)
+        for (Running& entry : running_) {
             curl_multi_remove_handle(multi_.get(), entry.transfer->handle());
+        }
     }
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
 
     void run() {
         while (!watch_.cancelled()) {
-            while (running_.size() < max_parallel_ && next_ < urls_.size() && !watch_.cancelled())
+            while (running_.size() < max_parallel_ && next_ < urls_.size() && !watch_.cancelled()) {
                 start(next_++);
-            if (running_.empty())
+            }
+            if (running_.empty()) {
                 break;  // all done, or cancelled
+            }
             int still_running = 0;
             if (CURLMcode code = curl_multi_perform(multi_.get(), &still_running); code != CURLM_OK) {
                 fail_running(code);
                 continue;
             }
-            if (collect_finished())
+            if (collect_finished()) {
                 continue;  // start the next ones before waiting
-            if (watch_.cancelled())
+            }
+            if (watch_.cancelled()) {
                 break;
+            }
             // Sleeps until a socket is ready, curl's own timer runs out, or
             // `cancel()` calls curl_multi_wakeup.
             if (CURLMcode code = curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr); code != CURLM_OK) {
@@ -114,18 +122,21 @@ private:
     static std::unique_ptr<CURLM, MultiDeleter> make_multi() {
         ensure_curl_initialised();
         std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-        if (!multi)
+        if (!multi) {
             throw std::bad_alloc();
+        }
         return multi;
     }
 
     void notify_started(std::size_t index) {
-        if (callbacks_.started)
+        if (callbacks_.started) {
             callbacks_.started(index);
+        }
     }
     void notify_finished(std::size_t index, FetchResult result) {
-        if (callbacks_.finished)
+        if (callbacks_.finished) {
             callbacks_.finished(index, std::move(result));
+        }
     }
 
     void start(std::size_t index) {
@@ -141,8 +152,9 @@ private:
             return;
         }
         if (CURLMcode code = curl_multi_add_handle(multi_.get(), transfer->handle()); code != CURLM_OK) {
-            if (code == CURLM_OUT_OF_MEMORY)
+            if (code == CURLM_OUT_OF_MEMORY) {
                 throw std::bad_alloc();
+            }
             FetchResult result;
             result.failure = FetchFailure::other;
             result.detail = std::string("the transfer cannot be started: ") + curl_multi_strerror(code);
@@ -158,17 +170,20 @@ private:
         int queued = 0;
         while (!watch_.cancelled()) {
             CURLMsg* message = curl_multi_info_read(multi_.get(), &queued);
-            if (!message)
+            if (!message) {
                 break;
-            if (message->msg != CURLMSG_DONE)
+            }
+            if (message->msg != CURLMSG_DONE) {
                 continue;
+            }
             CURL* easy = message->easy_handle;
             const CURLcode code = message->data.result;  // `message` dies with the removal
             auto found = std::find_if(running_.begin(), running_.end(), [easy](const Running& entry) {
                 return entry.transfer->handle() == easy;
             });
-            if (found == running_.end())
+            if (found == running_.end()) {
                 continue;
+            }
             curl_multi_remove_handle(multi_.get(), easy);
             Running entry = std::move(*found);
             running_.erase(found);
@@ -183,8 +198,9 @@ private:
     // The multi handle itself failed (in practice only when memory runs out):
     // every running transfer ends as `other`.
     void fail_running(CURLMcode code) {
-        if (code == CURLM_OUT_OF_MEMORY)
+        if (code == CURLM_OUT_OF_MEMORY) {
             throw std::bad_alloc();
+        }
         while (!running_.empty() && !watch_.cancelled()) {
             Running entry = std::move(running_.front());
             running_.erase(running_.begin());
@@ -213,8 +229,9 @@ private:
 
 void fetch_batch(const std::vector<std::string>& urls, const BatchOptions& options,
                  const BatchCallbacks& callbacks, const FetchCancellation* cancellation) {
-    if (urls.empty() || (cancellation && cancellation->cancelled()))
+    if (urls.empty() || (cancellation && cancellation->cancelled())) {
         return;
+    }
     detail::BatchRun run(urls, options, callbacks, cancellation);
     run.run();
 }

@@ -44,10 +44,11 @@ std::string with_inner_spaces_encoded(std::string_view text) {
     const std::size_t start = std::min(text.find_first_not_of(' '), text.size());
     std::string shaped(text.substr(0, start));
     for (const char c : text.substr(start)) {
-        if (c == ' ')
+        if (c == ' ') {
             shaped += "%20";
-        else
+        } else {
             shaped += c;
+        }
     }
     return shaped;
 }
@@ -68,8 +69,9 @@ CURLcode shape_request(CURL* easy, const std::string& request_url, const FetchOp
 
     CURLcode code = CURLE_OK;
     const auto step = [&code](CURLcode result) {
-        if (code == CURLE_OK)
+        if (code == CURLE_OK) {
             code = result;
+        }
     };
 
     step(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text));
@@ -163,8 +165,9 @@ FetchFailure failure_of(CURLcode code, CURL* easy) {
             // is a redirect to another scheme or to a URL that cannot be split.
             long status = 0;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-            if (status != 0)
+            if (status != 0) {
                 return FetchFailure::redirect_refused;
+            }
             return code == CURLE_URL_MALFORMAT ? FetchFailure::malformed_url : FetchFailure::other;
         }
         case CURLE_PARTIAL_FILE:
@@ -182,8 +185,9 @@ void ensure_curl_initialised() {
     static std::once_flag once;
     static CURLcode result = CURLE_OK;
     std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (result == CURLE_OUT_OF_MEMORY)
+    if (result == CURLE_OUT_OF_MEMORY) {
         throw std::bad_alloc();
+    }
 }
 
 PreparedUrl prepare_url(std::string_view url) {
@@ -191,8 +195,9 @@ PreparedUrl prepare_url(std::string_view url) {
     // The URL goes out in the desktop's encoding, as its platform sends it.
     const Gb18030 on_the_wire = encode_gb18030(url);
     std::string_view text = on_the_wire.view();
-    while (!text.empty() && is_trailing_space(text.back()))
+    while (!text.empty() && is_trailing_space(text.back())) {
         text.remove_suffix(1);
+    }
     if (text.empty()) {
         prepared.refusal = FetchFailure::empty_url;
         prepared.detail = "the URL is empty";
@@ -205,14 +210,16 @@ PreparedUrl prepare_url(std::string_view url) {
     }
     ensure_curl_initialised();
     CurlUrl handle(curl_url());
-    if (!handle)
+    if (!handle) {
         throw std::bad_alloc();
+    }
     // No flags: a scheme is required (never guessed), a space is refused (so
     // a leading one is), and "." and ".." segments are resolved.
     const std::string shaped = with_inner_spaces_encoded(text);
     if (CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, shaped.c_str(), 0); rc != CURLUE_OK) {
-        if (rc == CURLUE_OUT_OF_MEMORY)
+        if (rc == CURLUE_OUT_OF_MEMORY) {
             throw std::bad_alloc();
+        }
         prepared.refusal = FetchFailure::malformed_url;
         prepared.detail = std::string("the URL cannot be split: ") + curl_url_strerror(rc);
         return prepared;
@@ -231,13 +238,15 @@ PreparedUrl prepare_url(std::string_view url) {
     }
     // The fragment is never sent.
     if (CURLUcode rc = curl_url_set(handle.get(), CURLUPART_FRAGMENT, nullptr, 0); rc != CURLUE_OK) {
-        if (rc == CURLUE_OUT_OF_MEMORY)
+        if (rc == CURLUE_OUT_OF_MEMORY) {
             throw std::bad_alloc();
+        }
     }
     raw = nullptr;
     if (CURLUcode rc = curl_url_get(handle.get(), CURLUPART_URL, &raw, 0); rc != CURLUE_OK) {
-        if (rc == CURLUE_OUT_OF_MEMORY)
+        if (rc == CURLUE_OUT_OF_MEMORY) {
             throw std::bad_alloc();
+        }
         prepared.refusal = FetchFailure::malformed_url;
         prepared.detail = std::string("the URL cannot be put together: ") + curl_url_strerror(rc);
         return prepared;
@@ -255,8 +264,9 @@ FetchResult refused_result(const PreparedUrl& prepared) {
 }
 
 std::size_t BodyBudget::raise(std::size_t from, std::size_t to) {
-    if (to <= from)
+    if (to <= from) {
         return from;
+    }
     const std::size_t granted = std::min(to - from, limit_ - held_);
     held_ += granted;
     return from + granted;
@@ -267,12 +277,14 @@ PageTransfer::PageTransfer(const std::string& request_url, const FetchOptions& o
       time_limit_(options.time_limit),
       started_(std::chrono::steady_clock::now()),
       budget_(budget) {
-    if (options.watch_body)
+    if (options.watch_body) {
         watch_ = options.watch_body();
+    }
     ensure_curl_initialised();
     easy_ = curl_easy_init();
-    if (!easy_)
+    if (!easy_) {
         throw std::bad_alloc();
+    }
     headers_ = curl_slist_append(nullptr, "Accept: */*");
     if (!headers_) {
         curl_easy_cleanup(easy_);
@@ -327,10 +339,12 @@ bool PageTransfer::store(std::string_view piece) {
         stop_ = Stop::budget;
     }
     body_.append(piece.data(), keep);
-    if (stop_ == Stop::no && keep < piece.size())
+    if (stop_ == Stop::no && keep < piece.size()) {
         stop_ = Stop::size_limit;
-    if (stop_ != Stop::no)
+    }
+    if (stop_ != Stop::no) {
         return false;
+    }
     if (watch_) {
         if (const std::optional<std::size_t> decided = watch_(body_)) {
             body_.resize(std::min(*decided, body_.size()));
@@ -354,18 +368,21 @@ namespace {
 void advise_page_buffer(char* data, std::size_t size, bool fill_expected) {
 #ifdef MADV_HUGEPAGE
     constexpr std::size_t kHugePage = std::size_t{2} * 1024 * 1024;
-    if (size < kHugePage)
+    if (size < kHugePage) {
         return;
+    }
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t first = (begin + page - 1) / page * page;
     const std::uintptr_t last = (begin + size) / page * page;
-    if (last <= first)
+    if (last <= first) {
         return;
+    }
     madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
-    if (fill_expected)
+    if (fill_expected) {
         madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    }
 #endif
 #else
     (void)data;
@@ -377,8 +394,9 @@ void advise_page_buffer(char* data, std::size_t size, bool fill_expected) {
 }  // namespace
 
 bool PageTransfer::make_room(std::size_t needed, std::size_t wanted, bool fill_expected) {
-    if (needed <= charged_)
+    if (needed <= charged_) {
         return true;
+    }
     // The first buffer is not tiny, so that small pieces do not copy often.
     constexpr std::size_t kFirstBuffer = 16 * 1024;
     wanted = std::min(std::max({needed, wanted, kFirstBuffer}), max_body_bytes_);
@@ -402,10 +420,12 @@ std::size_t PageTransfer::receive_header(char* data, std::size_t size, std::size
     auto* self = static_cast<PageTransfer*>(self_pointer);
     const std::string_view line(data, size * count);
     self->awaiting_answer_ = false;
-    if (line.starts_with("HTTP/"))
+    if (line.starts_with("HTTP/")) {
         self->headers_complete_ = false;
-    if (line == "\r\n" || line == "\n")
+    }
+    if (line == "\r\n" || line == "\n") {
         self->headers_complete_ = true;
+    }
     return size * count;
 }
 
@@ -416,24 +436,28 @@ int PageTransfer::request_goes_out(void* self_pointer, char*, char*, int, int) {
 }
 
 FetchFailure PageTransfer::timed_out_failure() const {
-    if (awaiting_answer_)
+    if (awaiting_answer_) {
         return FetchFailure::no_answer;
+    }
     // curl counts whole milliseconds on a clock of its own (which may run up
     // to 500 ppm apart from ours), so its limit may fire a little before ours.
     const auto slack = std::chrono::milliseconds(2) + time_limit_ / 1000;
-    if (std::chrono::steady_clock::now() - started_ + slack >= time_limit_)
+    if (std::chrono::steady_clock::now() - started_ + slack >= time_limit_) {
         return FetchFailure::time_limit;
+    }
     return FetchFailure::timed_out;
 }
 
 FetchResult PageTransfer::finish(CURLcode code) {
-    if (receive_error_)
+    if (receive_error_) {
         std::rethrow_exception(receive_error_);
+    }
     FetchResult result;
     // Of the last response, after any redirects: the one the body came with.
     char* content_type = nullptr;
-    if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type)
+    if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type) {
         result.content_type = content_type;
+    }
     if (setup_ != CURLE_OK) {
         result.failure = FetchFailure::other;
         result.detail = std::string("the request cannot be made: ") + curl_easy_strerror(setup_);
@@ -465,10 +489,12 @@ FetchResult PageTransfer::finish(CURLcode code) {
         return result;
     }
     result.failure = code == CURLE_OPERATION_TIMEDOUT ? timed_out_failure() : failure_of(code, easy_);
-    if (code == CURLE_OK || keeps_partial_body(code))
+    if (code == CURLE_OK || keeps_partial_body(code)) {
         result.body = Bytes(std::move(body_));
-    if (code != CURLE_OK)
+    }
+    if (code != CURLE_OK) {
         result.detail = error_text_[0] != '\0' ? error_text_ : curl_easy_strerror(code);
+    }
     return result;
 }
 

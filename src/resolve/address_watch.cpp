@@ -48,15 +48,17 @@ protected:
 class ByCharacters : public Reading {
 public:
     void advance(std::string_view text, bool ended, std::string_view prefix) {
-        if (outcome_ != Outcome::searching)
+        if (outcome_ != Outcome::searching) {
             return;
+        }
         if (!prefix_at_) {
             const std::size_t at = text.find(prefix, scan_);
             if (at == std::string_view::npos) {
-                if (ended)
+                if (ended) {
                     none();
-                else if (text.size() >= prefix.size())
+                } else if (text.size() >= prefix.size()) {
                     scan_ = std::max(scan_, text.size() - prefix.size() + 1);
+                }
                 return;
             }
             prefix_at_ = at;
@@ -64,10 +66,11 @@ public:
         }
         const std::size_t quote = text.find('"', scan_);
         if (quote == std::string_view::npos) {
-            if (ended)
+            if (ended) {
                 none();
-            else
+            } else {
                 scan_ = text.size();
+            }
             return;
         }
         found(*prefix_at_, quote);
@@ -83,20 +86,23 @@ private:
 class ByUnits : public Reading {
 public:
     void advance(std::string_view text, bool ended, std::string_view prefix) {
-        if (outcome_ != Outcome::searching)
+        if (outcome_ != Outcome::searching) {
             return;
+        }
         if (!prefix_at_) {
             while (walk_ + prefix.size() <= text.size()) {
                 if (text.compare(walk_, prefix.size(), prefix) == 0) {
                     prefix_at_ = walk_;
                     break;
                 }
-                if (!step(text, ended))
+                if (!step(text, ended)) {
                     return;
+                }
             }
             if (!prefix_at_) {
-                if (ended)
+                if (ended) {
                     none();
+                }
                 return;
             }
         }
@@ -106,11 +112,13 @@ public:
                 found(*prefix_at_, walk_);
                 return;
             }
-            if (!step(text, ended))
+            if (!step(text, ended)) {
                 return;
+            }
         }
-        if (ended)
+        if (ended) {
             none();
+        }
     }
 
 private:
@@ -124,8 +132,9 @@ private:
             walk_ += 2;
             return true;
         }
-        if (!ended)
+        if (!ended) {
             return false;
+        }
         walk_ += 1;  // a lead byte at the very end of the text stands alone
         return true;
     }
@@ -153,13 +162,15 @@ AddressWatch::AddressWatch(std::string_view resource_prefix)
 
 std::optional<std::size_t> AddressWatch::operator()(std::string_view body) {
     Readings& r = *readings_;
-    if (r.gave_up)
+    if (r.gave_up) {
         return std::nullopt;
+    }
     if (!r.text_end) {
-        if (const std::size_t zero = body.find('\0', r.zero_scan); zero != std::string_view::npos)
+        if (const std::size_t zero = body.find('\0', r.zero_scan); zero != std::string_view::npos) {
             r.text_end = zero;
-        else
+        } else {
             r.zero_scan = body.size();
+        }
     }
     const bool ended = r.text_end.has_value();
     const std::string_view text = body.substr(0, r.text_end.value_or(body.size()));
@@ -168,17 +179,20 @@ std::optional<std::size_t> AddressWatch::operator()(std::string_view body) {
 
     const Outcome characters = r.by_characters.outcome();
     const Outcome units = r.by_units.outcome();
-    if (characters == Outcome::searching || units == Outcome::searching)
+    if (characters == Outcome::searching || units == Outcome::searching) {
         return std::nullopt;
-    if (characters == Outcome::none && units == Outcome::none)
+    }
+    if (characters == Outcome::none && units == Outcome::none) {
         return *r.text_end + 1;  // no address in either reading, whatever follows
+    }
     if (characters == Outcome::found && units == Outcome::found &&
         r.by_characters.span() == r.by_units.span()) {
         const Span& span = r.by_units.span();
         // Bytes that are not ASCII may read differently once decoded; which
         // decoding applies depends on the rest of the page.
-        if (is_ascii(text.substr(span.prefix_at, span.quote_at - span.prefix_at)))
+        if (is_ascii(text.substr(span.prefix_at, span.quote_at - span.prefix_at))) {
             return span.quote_at + 1;
+        }
     }
     r.gave_up = true;
     return std::nullopt;

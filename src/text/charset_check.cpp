@@ -13,10 +13,12 @@ bool begins_a_gb18030_character(std::string_view tail) {
     const auto byte = [tail](std::size_t at) {
         return static_cast<unsigned char>(tail[at]);
     };
-    if (tail.empty() || tail.size() > 3 || byte(0) < 0x81 || byte(0) > 0xFE)
+    if (tail.empty() || tail.size() > 3 || byte(0) < 0x81 || byte(0) > 0xFE) {
         return false;
-    if (tail.size() >= 2 && (byte(1) < 0x30 || byte(1) > 0x39))
+    }
+    if (tail.size() >= 2 && (byte(1) < 0x30 || byte(1) > 0x39)) {
         return false;
+    }
     return tail.size() < 3 || (byte(2) >= 0x81 && byte(2) <= 0xFE);
 }
 
@@ -24,8 +26,9 @@ bool begins_a_gb18030_character(std::string_view tail) {
 
 CharsetCheck check_gb18030(std::string_view data) {
     const BridgeResult result = append_gb18030_as_utf8(data, nullptr, InvalidInput::fail);
-    if (result.ok)
+    if (result.ok) {
         return {data.size(), false};
+    }
     return {result.stopped_at,
             result.cut_at_end && begins_a_gb18030_character(data.substr(result.stopped_at))};
 }

@@ -23,10 +23,12 @@ bool starts_with_ignoring_case(std::string_view text, std::size_t at, std::strin
 }
 
 std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && is_blank(text.front()))
+    while (!text.empty() && is_blank(text.front())) {
         text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
+    }
+    while (!text.empty() && is_blank(text.back())) {
         text.remove_suffix(1);
+    }
     return text;
 }
 
@@ -48,10 +50,12 @@ struct Attribute {
 // Reads the attribute at `at` inside a tag; false at the tag's end, or when
 // the tag runs past the end of `text`. `at` moves past what was read.
 bool next_attribute(std::string_view text, std::size_t& at, Attribute& attribute, bool& tag_ended) {
-    while (at < text.size() && (is_blank(text[at]) || text[at] == '/'))
+    while (at < text.size() && (is_blank(text[at]) || text[at] == '/')) {
         ++at;
-    if (at >= text.size())
+    }
+    if (at >= text.size()) {
         return false;
+    }
     if (text[at] == '>') {
         tag_ended = true;
         return false;
@@ -63,27 +67,33 @@ bool next_attribute(std::string_view text, std::size_t& at, Attribute& attribute
         ++at;
     }
     std::size_t after_name = at;
-    while (after_name < text.size() && is_blank(text[after_name]))
+    while (after_name < text.size() && is_blank(text[after_name])) {
         ++after_name;
-    if (after_name >= text.size() || text[after_name] != '=')
+    }
+    if (after_name >= text.size() || text[after_name] != '=') {
         return at < text.size();  // an attribute without a value
+    }
     at = after_name + 1;
-    while (at < text.size() && is_blank(text[at]))
+    while (at < text.size() && is_blank(text[at])) {
         ++at;
-    if (at >= text.size())
+    }
+    if (at >= text.size()) {
         return false;
+    }
     if (text[at] == '"' || text[at] == '\'') {
         const char quote = text[at];
         const std::size_t end = text.find(quote, at + 1);
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             return false;
+        }
         attribute.value = text.substr(at + 1, end - at - 1);
         at = end + 1;
         return true;
     }
     const std::size_t start = at;
-    while (at < text.size() && !is_blank(text[at]) && text[at] != '>')
+    while (at < text.size() && !is_blank(text[at]) && text[at] != '>') {
         ++at;
+    }
     attribute.value = text.substr(start, at - start);
     return at < text.size();
 }
@@ -101,24 +111,29 @@ std::string_view charset_in_meta_content(std::string_view content) {
                 break;
             }
         }
-        if (found == std::string_view::npos)
+        if (found == std::string_view::npos) {
             return {};
+        }
         at = found + 7;
-        while (at < content.size() && is_blank(content[at]))
+        while (at < content.size() && is_blank(content[at])) {
             ++at;
-        if (at < content.size() && content[at] == '=')
+        }
+        if (at < content.size() && content[at] == '=') {
             break;
+        }
     }
     ++at;
-    while (at < content.size() && is_blank(content[at]))
+    while (at < content.size() && is_blank(content[at])) {
         ++at;
+    }
     if (at < content.size() && (content[at] == '"' || content[at] == '\'')) {
         const std::size_t end = content.find(content[at], at + 1);
         return end == std::string_view::npos ? std::string_view{} : content.substr(at + 1, end - at - 1);
     }
     const std::size_t start = at;
-    while (at < content.size() && !is_blank(content[at]) && content[at] != ';')
+    while (at < content.size() && !is_blank(content[at]) && content[at] != ';') {
         ++at;
+    }
     return content.substr(start, at - start);
 }
 
@@ -130,19 +145,23 @@ std::string_view charset_of_meta_tag(std::string_view window, std::size_t at) {
     Attribute attribute;
     bool tag_ended = false;
     while (next_attribute(window, at, attribute, tag_ended)) {
-        if (attribute.name == "charset" && charset.empty())
+        if (attribute.name == "charset" && charset.empty()) {
             charset = attribute.value;
-        else if (attribute.name == "http-equiv" && http_equiv.empty())
+        } else if (attribute.name == "http-equiv" && http_equiv.empty()) {
             http_equiv = attribute.value;
-        else if (attribute.name == "content" && content.empty())
+        } else if (attribute.name == "content" && content.empty()) {
             content = attribute.value;
+        }
     }
-    if (!tag_ended)
+    if (!tag_ended) {
         return {};  // cut off by the window: not a declaration we can read
-    if (!trim_blanks(charset).empty())
+    }
+    if (!trim_blanks(charset).empty()) {
         return trim_blanks(charset);
-    if (equals_ignoring_ascii_case(trim_blanks(http_equiv), "content-type"))
+    }
+    if (equals_ignoring_ascii_case(trim_blanks(http_equiv), "content-type")) {
         return charset_in_meta_content(content);
+    }
     return {};
 }
 
@@ -150,15 +169,18 @@ std::string_view charset_of_meta_tag(std::string_view window, std::size_t at) {
 
 DeclaredCharset charset_of_name(std::string_view name) {
     name = trim_blanks(name);
-    if (name.empty())
+    if (name.empty()) {
         return DeclaredCharset::none;
+    }
     const auto named = [name](std::string_view known) {
         return equals_ignoring_ascii_case(name, known);
     };
-    if (std::any_of(kUtf8Names.begin(), kUtf8Names.end(), named))
+    if (std::any_of(kUtf8Names.begin(), kUtf8Names.end(), named)) {
         return DeclaredCharset::utf8;
-    if (std::any_of(kGbkNames.begin(), kGbkNames.end(), named))
+    }
+    if (std::any_of(kGbkNames.begin(), kGbkNames.end(), named)) {
         return DeclaredCharset::gbk;
+    }
     return DeclaredCharset::other;
 }
 
@@ -171,12 +193,14 @@ std::string_view content_type_charset(std::string_view content_type) {
         at = end;
         const std::size_t equals = parameter.find('=');
         if (equals == std::string_view::npos ||
-            !equals_ignoring_ascii_case(trim_blanks(parameter.substr(0, equals)), "charset"))
+            !equals_ignoring_ascii_case(trim_blanks(parameter.substr(0, equals)), "charset")) {
             continue;
+        }
         std::string_view value = trim_blanks(parameter.substr(equals + 1));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front())
+            value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
+        }
         return trim_blanks(value);
     }
     return {};
@@ -188,16 +212,18 @@ std::string_view meta_charset(std::string_view page) {
     while ((at = window.find('<', at)) != std::string_view::npos) {
         if (window.substr(at, 4) == "<!--") {
             const std::size_t end = window.find("-->", at + 4);
-            if (end == std::string_view::npos)
+            if (end == std::string_view::npos) {
                 return {};
+            }
             at = end + 3;
             continue;
         }
         if (starts_with_ignoring_case(window, at, "<meta") && at + 5 < window.size() &&
             (is_blank(window[at + 5]) || window[at + 5] == '/')) {
             const std::string_view charset = charset_of_meta_tag(window, at + 5);
-            if (!charset.empty())
+            if (!charset.empty()) {
                 return charset;
+            }
         }
         ++at;
     }
@@ -206,8 +232,9 @@ std::string_view meta_charset(std::string_view page) {
 
 DeclaredCharset declared_charset(std::string_view page, std::string_view content_type) {
     const DeclaredCharset from_header = charset_of_name(content_type_charset(content_type));
-    if (from_header != DeclaredCharset::none)
+    if (from_header != DeclaredCharset::none) {
         return from_header;
+    }
     return charset_of_name(meta_charset(page));
 }
 

@@ -90,8 +90,9 @@ const OwnForm* own_form_at(const Direction& direction, std::string_view input, s
     const std::string_view rest = input.substr(at);
     for (const OwnForm& form : kOwnForms) {
         const std::string_view source = form.*direction.source;
-        if (rest.size() >= source.size() && rest[0] == source[0] && rest.starts_with(source))
+        if (rest.size() >= source.size() && rest[0] == source[0] && rest.starts_with(source)) {
             return &form;
+        }
     }
     return nullptr;
 }
@@ -105,15 +106,17 @@ public:
         : direction_(direction), input_(input) {
         for (const OwnForm& form : kOwnForms) {
             const std::string_view source = form.*direction.source;
-            if (source[0] == direction.taken_lead)
+            if (source[0] == direction.taken_lead) {
                 second_bytes_[static_cast<unsigned char>(source[1])] = true;
+            }
         }
     }
 
     // The first such position at or after `from`; the input's size when none.
     std::size_t next(std::size_t from) {
-        if (from >= searched_from_ && from <= found_)
+        if (from >= searched_from_ && from <= found_) {
             return found_;
+        }
         searched_from_ = from;
         found_ = search(from);
         return found_;
@@ -123,13 +126,15 @@ private:
     std::size_t search(std::size_t from) const {
         while (from < input_.size()) {
             const void* hit = std::memchr(input_.data() + from, direction_.taken_lead, input_.size() - from);
-            if (!hit)
+            if (!hit) {
                 break;
+            }
             const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - input_.data());
             // Most hits (emoji after F0, GBK characters ending in FE) fail at the next byte.
             if (at + 1 < input_.size() && second_bytes_[static_cast<unsigned char>(input_[at + 1])] &&
-                own_form_at(direction_, input_, at))
+                own_form_at(direction_, input_, at)) {
                 return at;
+            }
             from = at + 1;
         }
         return input_.size();
@@ -153,8 +158,9 @@ public:
         }
     }
     ~Sink() {
-        if (output_)
+        if (output_) {
             output_->resize(written_);
+        }
     }
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
@@ -168,18 +174,22 @@ public:
         return output_->data() + written_;
     }
     void wrote(std::size_t count) {
-        if (output_)
+        if (output_) {
             written_ += count;
+        }
     }
     void grow(std::size_t more) {
-        if (output_)
+        if (output_) {
             output_->resize(output_->size() + more);
+        }
     }
     void append(std::string_view bytes) {
-        if (!output_)
+        if (!output_) {
             return;
-        if (output_->size() - written_ < bytes.size())
+        }
+        if (output_->size() - written_ < bytes.size()) {
             output_->resize(written_ + bytes.size() + 64);
+        }
         std::memcpy(output_->data() + written_, bytes.data(), bytes.size());
         written_ += bytes.size();
     }
@@ -192,8 +202,9 @@ private:
 
 BridgeResult run_bridge(const Direction& direction, IconvConverter& converter, std::string_view input,
                         std::string* output, InvalidInput invalid) {
-    if (!converter.is_open())
+    if (!converter.is_open()) {
         return {false, 0, false};
+    }
     Sink sink(output, input.size() / 2 * direction.expected_halves);
     const std::size_t size = input.size();
     TakenFormFinder taken_forms(direction, input);
@@ -221,8 +232,9 @@ BridgeResult run_bridge(const Direction& direction, IconvConverter& converter, s
             const std::size_t result = converter.convert(&in, &in_left, &out, &out_left);
             error = result == IconvConverter::kFailed ? errno : 0;
             sink.wrote(room - out_left);
-            if (error != E2BIG)
+            if (error != E2BIG) {
                 break;
+            }
             sink.grow(in_left + 64);
         }
         const std::size_t stopped = static_cast<std::size_t>(in - input.data());
@@ -243,8 +255,9 @@ BridgeResult run_bridge(const Direction& direction, IconvConverter& converter, s
             forms_from = run_end + 1;
             continue;
         }
-        if (invalid == InvalidInput::fail)
+        if (invalid == InvalidInput::fail) {
             return {false, stopped, error == EINVAL};
+        }
         sink.append(direction.replacement);
         at = stopped + 1;
         forms_from = 0;

@@ -8,14 +8,16 @@ constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";  // U+3000
 
 // The length of the blank that `text` begins with, or 0.
 std::size_t leading_blank(std::string_view text) {
-    if (text.starts_with(' '))
+    if (text.starts_with(' ')) {
         return 1;
+    }
     return text.starts_with(kIdeographicSpace) ? kIdeographicSpace.size() : 0;
 }
 
 std::size_t trailing_blank(std::string_view text) {
-    if (text.ends_with(' '))
+    if (text.ends_with(' ')) {
         return 1;
+    }
     return text.ends_with(kIdeographicSpace) ? kIdeographicSpace.size() : 0;
 }
 
@@ -24,18 +26,21 @@ std::size_t trailing_blank(std::string_view text) {
 std::string_view trim_blanks(std::string_view text) {
     // UTF-8 never holds the bytes of a blank inside another character, so a
     // blank found here is a whole character.
-    while (const std::size_t blank = leading_blank(text))
+    while (const std::size_t blank = leading_blank(text)) {
         text.remove_prefix(blank);
-    while (const std::size_t blank = trailing_blank(text))
+    }
+    while (const std::size_t blank = trailing_blank(text)) {
         text.remove_suffix(blank);
+    }
     return text;
 }
 
 std::vector<std::string> split_text(std::string_view text, std::string_view separator) {
     std::vector<std::string> pieces;
     if (separator.empty()) {
-        if (!text.empty())
+        if (!text.empty()) {
             pieces.emplace_back(text);
+        }
         return pieces;
     }
     while (!text.empty()) {

@@ -23,20 +23,27 @@ struct LeadRule {
 };
 
 LeadRule rule_of(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF)
+    if (lead >= 0xC2 && lead <= 0xDF) {
         return {2, 0x80, 0xBF};
-    if (lead == 0xE0)
+    }
+    if (lead == 0xE0) {
         return {3, 0xA0, 0xBF};  // below A0 would be overlong
-    if (lead == 0xED)
+    }
+    if (lead == 0xED) {
         return {3, 0x80, 0x9F};  // above 9F would be a surrogate
-    if (lead >= 0xE1 && lead <= 0xEF)
+    }
+    if (lead >= 0xE1 && lead <= 0xEF) {
         return {3, 0x80, 0xBF};
-    if (lead == 0xF0)
+    }
+    if (lead == 0xF0) {
         return {4, 0x90, 0xBF};  // below 90 would be overlong
-    if (lead >= 0xF1 && lead <= 0xF3)
+    }
+    if (lead >= 0xF1 && lead <= 0xF3) {
         return {4, 0x80, 0xBF};
-    if (lead == 0xF4)
+    }
+    if (lead == 0xF4) {
         return {4, 0x80, 0x8F};  // above 8F would pass U+10FFFF
+    }
     return {0, 0, 0};
 }
 
@@ -46,15 +53,17 @@ LeadRule rule_of(unsigned char lead) {
 std::size_t fitting_bytes(std::string_view data, std::size_t at) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
     const LeadRule rule = rule_of(bytes[at]);
-    if (rule.length == 0)
+    if (rule.length == 0) {
         return 0;
+    }
     std::size_t fit = 1;
     while (fit < rule.length && at + fit < data.size()) {
         const unsigned char byte = bytes[at + fit];
         const bool fits =
             fit == 1 ? byte >= rule.second_low && byte <= rule.second_high : is_continuation(byte);
-        if (!fits)
+        if (!fits) {
             break;
+        }
         ++fit;
     }
     return fit;
@@ -71,12 +80,14 @@ CharsetCheck check_utf8(std::string_view data) {
         while (at + 8 <= size) {
             std::uint64_t word;
             std::memcpy(&word, bytes + at, 8);
-            if ((word & 0x8080808080808080ULL) != 0)
+            if ((word & 0x8080808080808080ULL) != 0) {
                 break;
+            }
             at += 8;
         }
-        if (at >= size)
+        if (at >= size) {
             break;
+        }
         const unsigned char lead = bytes[at];
         if (lead < 0x80) {
             ++at;
@@ -90,12 +101,14 @@ CharsetCheck check_utf8(std::string_view data) {
             continue;
         }
         const LeadRule rule = rule_of(lead);
-        if (rule.length == 0)
+        if (rule.length == 0) {
             return {at, false};
+        }
         const std::size_t fit = fitting_bytes(data, at);
-        if (fit < rule.length)
+        if (fit < rule.length) {
             // Short of bytes only at the very end of the data.
             return {at, at + fit == size};
+        }
         at += rule.length;
     }
     return {size, false};
@@ -107,8 +120,9 @@ Replaced append_utf8_lossy(std::string_view data, std::string& out) {
         const CharsetCheck check = check_utf8(data);
         out.append(data.substr(0, check.valid_length));
         data.remove_prefix(check.valid_length);
-        if (data.empty())
+        if (data.empty()) {
             break;
+        }
         // A byte that begins no character is a fault of its own; a character
         // that breaks off is one fault with the bytes taken in before.
         const std::size_t fault = std::max<std::size_t>(1, fitting_bytes(data, 0));

@@ -79,8 +79,9 @@ TEST(Aria2Cli, DownloadsTheWholeCourseIntoFilesNamedAfterTheLessons) {
         "/bin/sh", {"-c", script, TAVRIN_CLI_PATH, server.url("/course"), aria2c, server.origin()}, options);
 
     std::cout << "Folder after the download:\n";
-    for (const std::string& name : folder.names())
+    for (const std::string& name : folder.names()) {
         std::cout << "  " << folder.read(name).size() << " bytes  " << name << "\n";
+    }
     ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
     EXPECT_THAT(folder.names(), ElementsAre("01 第1课 函数与极限.mp4", "02 第2课 导数 的应用.mp4",
                                             "03 第3课 习题：积分_微分_.pdf", "course.txt"));
@@ -90,8 +91,9 @@ TEST(Aria2Cli, DownloadsTheWholeCourseIntoFilesNamedAfterTheLessons) {
 
     std::vector<std::string> resource_requests;
     for (const ReceivedRequest& request : server.requests()) {
-        if (request.target.rfind(kTavrinSite.resource_prefix, 0) == 0)
+        if (request.target.rfind(kTavrinSite.resource_prefix, 0) == 0) {
             resource_requests.push_back(request.target);
+        }
     }
     EXPECT_THAT(resource_requests, UnorderedElementsAre(as_aria2c_sends(resource_address(resources[0].file)),
                                                         resource_address(resources[1].file),

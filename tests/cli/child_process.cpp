@@ -27,8 +27,9 @@ struct Pipe {
     int write_end = -1;
     Pipe() {
         int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
+        if (pipe2(fds, O_CLOEXEC) != 0) {
             fail("pipe");
+        }
         read_end = fds[0];
         write_end = fds[1];
     }
@@ -44,13 +45,15 @@ void close_fd(int& fd) {
 // A pseudo-terminal whose other side stands in for the child's standard error.
 void open_terminal(int& controller, int& terminal) {
     controller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0)
+    if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0) {
         fail("posix_openpt");
+    }
     // Opened here, before the child exists, so that the terminal side is open
     // for as long as the child lives and a read never sees it closed too early.
     terminal = open(ptsname(controller), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal < 0)
+    if (terminal < 0) {
         fail("open pty");
+    }
 }
 
 // The test's environment with each "NAME=value" of `overrides` put in.
@@ -62,10 +65,12 @@ std::vector<std::string> environment_with(const std::vector<std::string>& overri
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string setting = *entry;
         bool overridden = false;
-        for (const std::string& override_setting : overrides)
+        for (const std::string& override_setting : overrides) {
             overridden = overridden || name_of(override_setting) == name_of(setting);
-        if (!overridden)
+        }
+        if (!overridden) {
             settings.push_back(setting);
+        }
     }
     settings.insert(settings.end(), overrides.begin(), overrides.end());
     return settings;
@@ -91,50 +96,58 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments)
+    for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
+    }
     argv.push_back(nullptr);
     // Built before the fork: the child of a process with threads should only
     // call what is safe after a fork.
     const std::vector<std::string> environment = environment_with(options.environment);
     std::vector<char*> envp;
-    for (const std::string& setting : environment)
+    for (const std::string& setting : environment) {
         envp.push_back(const_cast<char*>(setting.c_str()));
+    }
     envp.push_back(nullptr);
 
     const pid_t pid = fork();
-    if (pid < 0)
+    if (pid < 0) {
         fail("fork");
+    }
     if (pid == 0) {
         // An ignored signal would stay ignored across exec; the child starts
         // as from a terminal.
-        for (const int ending : {SIGPIPE, SIGINT, SIGTERM, SIGHUP})
+        for (const int ending : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) {
             signal(ending, SIG_DFL);
+        }
         dup2(in.read_end, 0);
         dup2(out.write_end, 1);
         dup2(err_write, 2);
-        if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
+        if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
             _exit(127);
+        }
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close_fd(in.read_end);
     close_fd(out.write_end);
     close_fd(err_write);
-    if (options.on_started)
+    if (options.on_started) {
         options.on_started(pid);
+    }
 
     ChildResult result;
     std::size_t written = 0;
-    if (options.input.empty())
+    if (options.input.empty()) {
         close_fd(in.write_end);
+    }
     const auto deadline = std::chrono::steady_clock::now() + kRunawayLimit;
     while (out.read_end >= 0 || err_read >= 0) {
         pollfd fds[3];
         nfds_t count = 0;
         const auto watch = [&](int fd, short events) {
-            if (fd >= 0)
+            if (fd >= 0) {
                 fds[count++] = pollfd{fd, events, 0};
+            }
         };
         watch(out.read_end, POLLIN);
         watch(err_read, POLLIN);
@@ -144,20 +157,24 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
             break;
         }
         if (poll(fds, count, 1000) < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             fail("poll");
         }
         for (nfds_t i = 0; i < count; ++i) {
-            if (fds[i].revents == 0)
+            if (fds[i].revents == 0) {
                 continue;
+            }
             if (fds[i].fd == in.write_end) {
                 const ssize_t n =
                     write(in.write_end, options.input.data() + written, options.input.size() - written);
-                if (n > 0)
+                if (n > 0) {
                     written += static_cast<std::size_t>(n);
-                if (n < 0 || written == options.input.size())
+                }
+                if (n < 0 || written == options.input.size()) {
                     close_fd(in.write_end);
+                }
                 continue;
             }
             std::string& sink = fds[i].fd == out.read_end ? result.out : result.err;
@@ -177,8 +194,9 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
+        if (errno != EINTR) {
             fail("waitpid");
+        }
     }
     result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
@@ -193,8 +211,9 @@ std::vector<std::string> lines_of(const std::string& text) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             end = text.size();
+        }
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }

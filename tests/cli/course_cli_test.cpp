@@ -149,8 +149,9 @@ TEST_F(SmallCourse, FetchesTheCoursePageOnceAndEveryLessonPageOnce) {
     run_course({});
 
     std::vector<std::string> targets;
-    for (const ReceivedRequest& request : server.requests())
+    for (const ReceivedRequest& request : server.requests()) {
         targets.push_back(request.target);
+    }
     ASSERT_FALSE(targets.empty());
     EXPECT_EQ(targets[0], "/course");
     EXPECT_THAT(std::vector<std::string>(targets.begin() + 1, targets.end()),
@@ -323,8 +324,9 @@ TEST(CourseCli, ARunEndedBySignalLeavesTheOutputFileAsItWasAndNoTemporaryFile) {
                        std::chrono::steady_clock::now() < deadline) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     for (const std::string& name : folder.names()) {
-                        if (name.rfind(".tavrin-links-cli.", 0) == 0)
+                        if (name.rfind(".tavrin-links-cli.", 0) == 0) {
                             half_file = folder.read(name);
+                        }
                     }
                 }
                 kill(pid, ending);

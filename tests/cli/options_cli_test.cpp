@@ -36,8 +36,9 @@ TEST_P(UsageError, ExitsWithStatusTwoAndSaysWhatIsWrongWithoutFetching) {
     server.set_response("/lesson/1", lesson_page_response(resource_address("1.mp4")));
     std::vector<std::string> arguments = GetParam().arguments;
     for (std::string& argument : arguments) {
-        if (argument == "{url}")
+        if (argument == "{url}") {
             argument = server.url("/lesson/1");
+        }
     }
 
     const ChildResult run = run_cli(arguments);

@@ -19,8 +19,9 @@ using ::testing::ElementsAreArray;
 // Quoted for the shell: between single quotes nothing is special but the quote itself.
 std::string shell_quoted(const std::string& text) {
     std::string quoted = "'";
-    for (char c : text)
+    for (char c : text) {
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
     return quoted + "'";
 }
 

@@ -36,8 +36,9 @@ void serve_lessons(LocalHttpServer& server, int count) {
 
 std::vector<std::string> requested_paths(const LocalHttpServer& server) {
     std::vector<std::string> paths;
-    for (const ReceivedRequest& request : server.requests())
+    for (const ReceivedRequest& request : server.requests()) {
         paths.push_back(request.path());
+    }
     return paths;
 }
 
@@ -143,8 +144,9 @@ TEST(ResolveCli, RefusesLinesThatAreNotHttpOrHttpsWithoutSendingAnything) {
                                               "localhost:" + port + "/lesson/1", "file:///etc/hostname",
                                               "ftp://127.0.0.1:" + port + "/lesson/1"};
     std::string input = server.url("/lesson/1") + "\n";
-    for (const std::string& line : refused)
+    for (const std::string& line : refused) {
         input += line + "\n";
+    }
 
     const ChildResult run = run_cli({"resolve"}, {input});
 

@@ -18,8 +18,9 @@ class TemporaryFolder {
 public:
     TemporaryFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "tavrin-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
+        if (mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp");
+        }
         root_ = pattern;
     }
     ~TemporaryFolder() {
@@ -42,8 +43,9 @@ public:
     // The names in the folder, sorted by their bytes.
     std::vector<std::string> names() const {
         std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(root_))
+        for (const auto& entry : std::filesystem::directory_iterator(root_)) {
             found.push_back(entry.path().filename().string());
+        }
         std::sort(found.begin(), found.end());
         return found;
     }

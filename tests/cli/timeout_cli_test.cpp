@@ -62,8 +62,9 @@ TEST_P(CliTimeout, NamesTheLimitOrTheSilenceAndExitsWithStatusOne) {
     serve_slow_and_silent_pages(server);
     std::vector<std::string> arguments = GetParam().arguments;
     for (std::string& argument : arguments) {
-        if (const std::size_t at = argument.find("{origin}"); at != std::string::npos)
+        if (const std::size_t at = argument.find("{origin}"); at != std::string::npos) {
             argument.replace(at, 8, server.origin());
+        }
     }
 
     const ChildResult run = run_cli(arguments);

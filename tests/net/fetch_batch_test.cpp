@@ -37,16 +37,19 @@ struct Recorder {
     BatchCallbacks callbacks() {
         BatchCallbacks callbacks;
         callbacks.started = [this](std::size_t index) {
-            if (std::count(started.begin(), started.end(), index) != 0)
+            if (std::count(started.begin(), started.end(), index) != 0) {
                 problems.push_back("started twice");
+            }
             started.push_back(index);
             most_running = std::max(most_running, ++running);
         };
         callbacks.finished = [this](std::size_t index, FetchResult result) {
-            if (std::count(started.begin(), started.end(), index) == 0)
+            if (std::count(started.begin(), started.end(), index) == 0) {
                 problems.push_back("finished before started");
-            if (results.count(index) != 0)
+            }
+            if (results.count(index) != 0) {
                 problems.push_back("finished twice");
+            }
             --running;
             finished.push_back(index);
             results.emplace(index, std::move(result));
@@ -93,8 +96,9 @@ TEST(FetchBatch, GivesEveryIndexItsResult) {
     EXPECT_EQ(recorder.results[10].failure, FetchFailure::empty_url);
     EXPECT_EQ(recorder.results[11].failure, FetchFailure::malformed_url);
     EXPECT_EQ(recorder.results[12].failure, FetchFailure::unsupported_scheme);
-    for (std::size_t i = 10; i < 13; ++i)
+    for (std::size_t i = 10; i < 13; ++i) {
         EXPECT_EQ(recorder.results[i].body.view(), "") << i;
+    }
 
     server.stop();
     // The refused URLs sent nothing.
@@ -161,8 +165,9 @@ TEST(FetchBatch, FinishedComeInCompletionOrder) {
 
     EXPECT_EQ(recorder.started, (std::vector<std::size_t>{0, 1, 2, 3}));
     EXPECT_EQ(recorder.finished, (std::vector<std::size_t>{3, 2, 1, 0}));
-    for (std::size_t i = 0; i < urls.size(); ++i)
+    for (std::size_t i = 0; i < urls.size(); ++i) {
         EXPECT_EQ(recorder.results[i].body.view(), "page " + std::to_string(i));
+    }
 }
 
 // The same order, decided by the test instead of by the clock: each page is
@@ -182,16 +187,18 @@ TEST(FetchBatch, FinishedFollowTheAnswersNotTheUrls) {
     // Release order: 2, 4, 0, 3, 1.
     const std::vector<std::size_t> order = {2, 4, 0, 3, 1};
     std::thread opener([&] {
-        if (server.wait_for_requests(count, 30s))
+        if (server.wait_for_requests(count, 30s)) {
             server.open_gate("gate" + std::to_string(order[0]));
+        }
     });
     Recorder recorder;
     BatchCallbacks callbacks = recorder.callbacks();
     const auto record = callbacks.finished;
     callbacks.finished = [&](std::size_t index, FetchResult result) {
         record(index, std::move(result));
-        if (recorder.finished.size() < order.size())
+        if (recorder.finished.size() < order.size()) {
             server.open_gate("gate" + std::to_string(order[recorder.finished.size()]));
+        }
     };
     BatchOptions options;
     options.max_parallel = static_cast<int>(count);
@@ -199,8 +206,9 @@ TEST(FetchBatch, FinishedFollowTheAnswersNotTheUrls) {
     opener.join();
 
     EXPECT_EQ(recorder.finished, order);
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         EXPECT_EQ(recorder.results[i].body.view(), "held " + std::to_string(i));
+    }
 }
 
 TEST(FetchBatch, NeverRunsMoreThanMaxParallelAtOnce) {
@@ -217,8 +225,9 @@ TEST(FetchBatch, NeverRunsMoreThanMaxParallelAtOnce) {
     fetch_batch(urls, options, recorder.callbacks());
 
     ASSERT_EQ(recorder.results.size(), urls.size());
-    for (std::size_t i = 0; i < urls.size(); ++i)
+    for (std::size_t i = 0; i < urls.size(); ++i) {
         EXPECT_EQ(recorder.results[i].body.view(), "/slow/" + std::to_string(i));
+    }
     EXPECT_EQ(recorder.most_running, 3u);
     EXPECT_EQ(server.max_open_connections(), 3u);
     EXPECT_EQ(server.connection_count(), 12u);
@@ -284,8 +293,9 @@ TEST(FetchBatch, CancelFromACallbackStartsNothingMore) {
     const auto record = callbacks.finished;
     callbacks.finished = [&](std::size_t index, FetchResult result) {
         record(index, std::move(result));
-        if (recorder.finished.size() == 3)
+        if (recorder.finished.size() == 3) {
             cancellation.cancel();
+        }
     };
     BatchOptions options;
     options.max_parallel = 1;

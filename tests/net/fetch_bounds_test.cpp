@@ -73,8 +73,9 @@ std::map<std::size_t, FetchResult> batch_results(const std::vector<std::string>&
 // The bytes of an endless body from its start: `start` then `repeat` again and again.
 std::string stream_start(const std::string& start, const std::string& repeat, std::size_t size) {
     std::string stream = start;
-    while (stream.size() < size)
+    while (stream.size() < size) {
         stream += repeat;
+    }
     return stream.substr(0, size);
 }
 
@@ -106,8 +107,9 @@ std::string chunk_of(const std::string& data) {
 
 const std::string kPiece = [] {
     std::string piece;
-    for (int i = 0; i < 4096; ++i)
+    for (int i = 0; i < 4096; ++i) {
         piece += static_cast<char>('a' + i % 26);
+    }
     return piece;
 }();
 

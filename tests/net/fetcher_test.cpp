@@ -60,8 +60,9 @@ FetchOptions quick_options() {
 // A body with every byte value, zero bytes included.
 std::string binary_body(std::size_t size) {
     std::string body(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
+    for (std::size_t i = 0; i < size; ++i) {
         body[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    }
     return body;
 }
 
@@ -511,8 +512,9 @@ TEST(FetcherConnection, AttemptThatNeverCompletesTimesOut) {
     options.stall_timeout = 600s;  // only the connection time-out can end it
     const FetchResult result =
         fetch_page("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/p", options);
-    for (int fd : fillers)
+    for (int fd : fillers) {
         ::close(fd);
+    }
     ::close(listener);
     EXPECT_EQ(result.failure, FetchFailure::timed_out) << result.detail;
     EXPECT_EQ(result.body.view(), "");

@@ -29,8 +29,9 @@ const std::string kPrefix = "http://res.tavrin.com/resources/";
 std::vector<std::string> addresses_in_every_reading(const std::string& page) {
     std::vector<std::string> addresses{cut_download_address_by_units(page, kPrefix)};
     const ByteSet converted = convert_charset(page, "UTF-8", "GB18030");
-    if (!converted.empty())
+    if (!converted.empty()) {
         addresses.push_back(cut_download_address_by_units(converted, kPrefix));
+    }
     return addresses;
 }
 
@@ -44,8 +45,9 @@ std::optional<std::size_t> watch_page(const std::string& page, std::size_t piece
             EXPECT_LE(*decided, size);
             return decided;
         }
-        if (size == page.size())
+        if (size == page.size()) {
             break;
+        }
     }
     return std::nullopt;
 }
@@ -54,14 +56,17 @@ std::optional<std::size_t> watch_page(const std::string& page, std::size_t piece
 // address that every reading of the whole page gives.
 void expect_decision_keeps_the_address(const std::string& page, std::size_t piece) {
     const std::optional<std::size_t> decided = watch_page(page, piece);
-    if (!decided)
+    if (!decided) {
         return;
+    }
     const std::vector<std::string> whole = addresses_in_every_reading(page);
     const std::vector<std::string> kept = addresses_in_every_reading(page.substr(0, *decided));
-    for (const std::string& address : whole)
+    for (const std::string& address : whole) {
         EXPECT_EQ(address, whole.front()) << "the readings of the whole page differ, yet the watch decided";
-    for (const std::string& address : kept)
+    }
+    for (const std::string& address : kept) {
         EXPECT_EQ(address, whole.front()) << "kept " << *decided << " of " << page.size() << " bytes";
+    }
 }
 
 const std::vector<std::size_t> kPieces = {1, 2, 3, 7, 64, 100000};
@@ -147,12 +152,14 @@ TEST(AddressWatch, RandomPagesNeverDecideOnAnotherAddress) {
     int decided = 0;
     for (int round = 0; round < 4000; ++round) {
         std::string page;
-        for (int n = length(random); n > 0; --n)
+        for (int n = length(random); n > 0; --n) {
             page += tokens[pick(random)];
+        }
         // Byte by byte, every split between pieces is seen once.
         for (const std::size_t size : {std::size_t{1}, piece(random)}) {
-            if (watch_page(page, size))
+            if (watch_page(page, size)) {
                 ++decided;
+            }
             expect_decision_keeps_the_address(page, size);
         }
         if (::testing::Test::HasFailure()) {

@@ -40,10 +40,12 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
         text.remove_suffix(1);
+    }
     return text;
 }
 
@@ -141,10 +143,12 @@ std::string reason_phrase(int status) {
 std::string http_response(int status, std::string_view body, const ResponseShape& shape) {
     std::string response = shape.version + " " + std::to_string(status) + " " +
                            (shape.reason.empty() ? reason_phrase(status) : shape.reason) + "\r\n";
-    if (shape.content_length)
+    if (shape.content_length) {
         response += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    for (const Header& header : shape.headers)
+    }
+    for (const Header& header : shape.headers) {
         response += header.name + ": " + header.value + "\r\n";
+    }
     response += "\r\n";
     response += body;
     return response;
@@ -161,13 +165,15 @@ std::string chunked_response(int status, const std::vector<std::string>& pieces,
                              const std::vector<Header>& headers) {
     std::string response = "HTTP/1.1 " + std::to_string(status) + " " + reason_phrase(status) + "\r\n";
     response += "Transfer-Encoding: chunked\r\n";
-    for (const Header& header : headers)
+    for (const Header& header : headers) {
         response += header.name + ": " + header.value + "\r\n";
+    }
     response += "\r\n";
     char size[32];
     for (const std::string& piece : pieces) {
-        if (piece.empty())
+        if (piece.empty()) {
             continue;  // an empty chunk would end the body
+        }
         std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
         response += size;
         response += piece;
@@ -187,8 +193,9 @@ std::size_t ReceivedRequest::header_count(std::string_view name) const {
 
 std::optional<std::string> ReceivedRequest::header(std::string_view name) const {
     for (const Header& h : headers) {
-        if (same_name(h.name, name))
+        if (same_name(h.name, name)) {
             return h.value;
+        }
     }
     return std::nullopt;
 }
@@ -227,8 +234,9 @@ void add_extension(X509* cert, int nid, const char* value) {
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
     X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
-    if (!extension)
+    if (!extension) {
         throw_tls_error("cannot make a certificate extension");
+    }
     X509_add_ext(cert, extension, -1);
     X509_EXTENSION_free(extension);
 }
@@ -243,8 +251,9 @@ public:
     Connection(int fd, SSL_CTX* tls) : fd_(fd) {
         if (tls) {
             ssl_ = SSL_new(tls);
-            if (ssl_)
+            if (ssl_) {
                 SSL_set_fd(ssl_, fd_);
+            }
         }
     }
     ~Connection() { SSL_free(ssl_); }
@@ -256,10 +265,12 @@ public:
 
     // The TLS handshake; true at once for plain connections.
     bool open(bool wants_tls) {
-        if (!wants_tls)
+        if (!wants_tls) {
             return true;
-        if (!ssl_)
+        }
+        if (!ssl_) {
             return false;
+        }
         const bool ok = SSL_accept(ssl_) == 1;
         ERR_clear_error();
         return ok;
@@ -274,8 +285,9 @@ public:
         }
         for (;;) {
             const ssize_t n = ::recv(fd_, buffer, size, 0);
-            if (n < 0 && errno == EINTR)
+            if (n < 0 && errno == EINTR) {
                 continue;
+            }
             return static_cast<long>(n);
         }
     }
@@ -290,11 +302,13 @@ public:
                 ERR_clear_error();
             } else {
                 n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-                if (n < 0 && errno == EINTR)
+                if (n < 0 && errno == EINTR) {
                     continue;
+                }
             }
-            if (n <= 0)
+            if (n <= 0) {
                 return false;
+            }
             sent += static_cast<std::size_t>(n);
             data.remove_prefix(static_cast<std::size_t>(n));
         }
@@ -336,11 +350,13 @@ LocalHttpServer::LocalHttpServer(Options options) : options_(options) {
     if (options_.tls) {
         tls_ = std::make_unique<Tls>();
         std::unique_ptr<EVP_PKEY, KeyFree> key(EVP_EC_gen("P-256"));
-        if (!key)
+        if (!key) {
             throw_tls_error("cannot make a key");
+        }
         std::unique_ptr<X509, CertFree> cert(X509_new());
-        if (!cert)
+        if (!cert) {
             throw_tls_error("cannot make a certificate");
+        }
         X509_set_version(cert.get(), 2);
         ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), static_cast<long>(::getpid()));
         X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
@@ -352,42 +368,50 @@ LocalHttpServer::LocalHttpServer(Options options) : options_(options) {
         X509_set_issuer_name(cert.get(), name);
         add_extension(cert.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
         add_extension(cert.get(), NID_basic_constraints, "critical,CA:TRUE");
-        if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0)
+        if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0) {
             throw_tls_error("cannot sign the certificate");
+        }
 
         tls_->context = SSL_CTX_new(TLS_server_method());
-        if (!tls_->context)
+        if (!tls_->context) {
             throw_tls_error("cannot make a TLS context");
+        }
         if (SSL_CTX_use_certificate(tls_->context, cert.get()) != 1 ||
             SSL_CTX_use_PrivateKey(tls_->context, key.get()) != 1) {
             throw_tls_error("cannot use the certificate");
         }
         std::unique_ptr<BIO, BioFree> pem(BIO_new(BIO_s_mem()));
-        if (!pem || PEM_write_bio_X509(pem.get(), cert.get()) != 1)
+        if (!pem || PEM_write_bio_X509(pem.get(), cert.get()) != 1) {
             throw_tls_error("cannot write the certificate");
+        }
         char* data = nullptr;
         const long size = BIO_get_mem_data(pem.get(), &data);
         certificate_pem_.assign(data, static_cast<std::size_t>(size));
     }
 
-    if (::pipe2(wake_pipe_, O_CLOEXEC) != 0)
+    if (::pipe2(wake_pipe_, O_CLOEXEC) != 0) {
         throw_system_error("pipe2");
+    }
     listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listen_fd_ < 0)
+    if (listen_fd_ < 0) {
         throw_system_error("socket");
+    }
     const int yes = 1;
     ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         throw_system_error("bind");
-    if (::listen(listen_fd_, 128) != 0)
+    }
+    if (::listen(listen_fd_, 128) != 0) {
         throw_system_error("listen");
+    }
     socklen_t length = sizeof address;
-    if (::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         throw_system_error("getsockname");
+    }
     port_ = ntohs(address.sin_port);
     acceptor_ = std::thread(&LocalHttpServer::accept_loop, this);
 }
@@ -401,8 +425,9 @@ void LocalHttpServer::stop() {
         const std::lock_guard lock(mutex_);
         if (!stopping_) {
             stopping_ = true;
-            for (int fd : client_fds_)
+            for (int fd : client_fds_) {
                 ::shutdown(fd, SHUT_RDWR);
+            }
         }
     }
     changed_.notify_all();
@@ -410,18 +435,21 @@ void LocalHttpServer::stop() {
         const char byte = 'x';
         [[maybe_unused]] const ssize_t written = ::write(wake_pipe_[1], &byte, 1);
     }
-    if (acceptor_.joinable())
+    if (acceptor_.joinable()) {
         acceptor_.join();
+    }
     std::vector<std::thread> workers;
     {
         const std::lock_guard lock(mutex_);
         workers.swap(workers_);
     }
-    for (std::thread& worker : workers)
+    for (std::thread& worker : workers) {
         worker.join();
+    }
     for (int* fd : {&listen_fd_, &wake_pipe_[0], &wake_pipe_[1]}) {
-        if (*fd >= 0)
+        if (*fd >= 0) {
             ::close(*fd);
+        }
         *fd = -1;
     }
 }
@@ -487,10 +515,12 @@ std::size_t LocalHttpServer::max_open_connections() const {
 
 Route LocalHttpServer::route_for(const std::string& target) const {
     const std::lock_guard lock(mutex_);
-    if (auto found = routes_.find(target); found != routes_.end())
+    if (auto found = routes_.find(target); found != routes_.end()) {
         return found->second;
-    if (auto found = routes_.find(target.substr(0, target.find('?'))); found != routes_.end())
+    }
+    if (auto found = routes_.find(target.substr(0, target.find('?'))); found != routes_.end()) {
         return found->second;
+    }
     Route missing;
     ResponseShape shape;
     shape.headers.push_back({"Content-Type", "text/html"});
@@ -502,15 +532,18 @@ void LocalHttpServer::accept_loop() {
     for (;;) {
         pollfd watched[2] = {{listen_fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
         if (::poll(watched, 2, -1) < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             return;
         }
-        if (watched[1].revents != 0)
+        if (watched[1].revents != 0) {
             return;
+        }
         const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
             continue;
+        }
         const std::lock_guard lock(mutex_);
         if (stopping_) {
             ::close(fd);
@@ -526,8 +559,9 @@ void LocalHttpServer::accept_loop() {
 
 void LocalHttpServer::answer_begins(bool& counted) {
     const std::lock_guard lock(mutex_);
-    if (counted)
+    if (counted) {
         --open_now_;
+    }
     counted = false;
 }
 
@@ -539,33 +573,39 @@ bool LocalHttpServer::wait_before_answer(Connection& connection,
         bool gate_open;
         {
             const std::lock_guard lock(mutex_);
-            if (stopping_)
+            if (stopping_) {
                 return false;
+            }
             gate_open = gate.empty() || open_gates_.count(gate) != 0;
         }
         const auto now = clock::now();
-        if (gate_open && now >= deadline)
+        if (gate_open && now >= deadline) {
             return true;
+        }
         int timeout_ms = -1;
         if (deadline != clock::time_point::max()) {
             timeout_ms = static_cast<int>(
                 std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count()));
         }
-        if (!gate_open && (timeout_ms < 0 || timeout_ms > kGateTick.count()))
+        if (!gate_open && (timeout_ms < 0 || timeout_ms > kGateTick.count())) {
             timeout_ms = static_cast<int>(kGateTick.count());
+        }
         pollfd watched[2] = {{connection.fd(), POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
         if (::poll(watched, 2, timeout_ms) < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             return false;
         }
-        if (watched[1].revents != 0)
+        if (watched[1].revents != 0) {
             return false;
+        }
         if (watched[0].revents != 0) {
             // The client sent more, or went away.
             char scratch[4096];
-            if (connection.read(scratch, sizeof scratch) <= 0)
+            if (connection.read(scratch, sizeof scratch) <= 0) {
                 return false;
+            }
         }
     }
 }
@@ -574,18 +614,21 @@ SentAnswer::End LocalHttpServer::send_whole(Connection& connection, const Route&
     const auto send = [&](std::string_view data) {
         while (!data.empty()) {
             const std::string_view piece = route.piece > 0 ? data.substr(0, route.piece) : data;
-            if (!connection.write_all(piece, sent))
+            if (!connection.write_all(piece, sent)) {
                 return false;
+            }
             data.remove_prefix(piece.size());
             if (route.piece > 0 &&
-                !wait_before_answer(connection, std::chrono::steady_clock::now() + route.interval, {}))
+                !wait_before_answer(connection, std::chrono::steady_clock::now() + route.interval, {})) {
                 return false;
+            }
         }
         return true;
     };
     bool whole = send(route.response);
-    while (whole && !route.repeat.empty())
+    while (whole && !route.repeat.empty()) {
         whole = send(route.repeat);
+    }
     if (whole) {
         connection.finish_cleanly();
         return SentAnswer::End::sent;
@@ -599,18 +642,21 @@ void LocalHttpServer::serve(int fd) {
     {
         Connection connection(fd, tls_ ? tls_->context : nullptr);
         [&] {
-            if (!connection.open(options_.tls))
+            if (!connection.open(options_.tls)) {
                 return;
+            }
 
             std::string head;
             char buffer[16384];
             std::size_t end = std::string::npos;
             while ((end = head.find("\r\n\r\n")) == std::string::npos) {
-                if (head.size() > kMaxRequestHead)
+                if (head.size() > kMaxRequestHead) {
                     return;
+                }
                 const long n = connection.read(buffer, sizeof buffer);
-                if (n <= 0)
+                if (n <= 0) {
                     return;
+                }
                 head.append(buffer, static_cast<std::size_t>(n));
             }
             head.resize(end + 4);  // a GET has no body; anything after is ignored
@@ -639,8 +685,9 @@ void LocalHttpServer::serve(int fd) {
             } record{*this, answer};
             if (route.delay.count() > 0 || !route.gate.empty()) {
                 if (!wait_before_answer(connection, std::chrono::steady_clock::now() + route.delay,
-                                        route.gate))
+                                        route.gate)) {
                     return;
+                }
             }
             const std::string_view response(route.response);
             const std::string_view part = response.substr(0, std::min(route.cut_after, response.size()));

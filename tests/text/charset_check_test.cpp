@@ -106,8 +106,9 @@ public:
         std::size_t in_left = data.size();
         char* out = output.data();
         std::size_t out_left = output.size();
-        if (iconv(handle_, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1))
+        if (iconv(handle_, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1)) {
             return {data.size(), false};
+        }
         return {data.size() - in_left, errno == EINVAL};
     }
 
@@ -127,8 +128,9 @@ TEST(CheckUtf8, AgreesWithTheSystemConverterOnRandomBytes) {
     std::uniform_int_distribution<int> length(0, 7);
     for (int round = 0; round < 200000; ++round) {
         std::string data;
-        for (int k = length(random); k > 0; --k)
+        for (int k = length(random); k > 0; --k) {
             data.push_back(static_cast<char>(interesting[pick(random)]));
+        }
         const CharsetCheck expected = system.check(data);
         const CharsetCheck got = check_utf8(data);
         ASSERT_EQ(got.valid_length, expected.valid_length) << ::testing::PrintToString(data);

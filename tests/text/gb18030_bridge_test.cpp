@@ -85,8 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Gb18030Bridge, EveryScalarValueMakesTheRoundTrip) {
     std::string all;
     for (char32_t c = 1; c <= 0x10FFFF; ++c) {
-        if (c < 0xD800 || c > 0xDFFF)
+        if (c < 0xD800 || c > 0xDFFF) {
             all += utf8_of(c);
+        }
     }
     const ByteSet gb = convert_charset(all, "UTF-8", "GB18030");
     ASSERT_FALSE(gb.empty());

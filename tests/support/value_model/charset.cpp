@@ -40,8 +40,9 @@ ByteSet convert_through_bridge(std::string_view data, bool to_gb18030) {
     try {
         const BridgeResult result = to_gb18030 ? append_utf8_as_gb18030(data, &output, InvalidInput::fail)
                                                : append_gb18030_as_utf8(data, &output, InvalidInput::fail);
-        if (!result.ok)
+        if (!result.ok) {
             return {};
+        }
     } catch (const std::bad_alloc&) {
         return {};
     }
@@ -51,10 +52,12 @@ ByteSet convert_through_bridge(std::string_view data, bool to_gb18030) {
 }  // namespace
 
 ByteSet convert_charset(std::string_view data, const Text& from_charset, const Text& to_charset) {
-    if (!data.empty() && names_utf8(from_charset) && names_gb18030(to_charset))
+    if (!data.empty() && names_utf8(from_charset) && names_gb18030(to_charset)) {
         return convert_through_bridge(data, true);
-    if (!data.empty() && names_gb18030(from_charset) && names_utf8(to_charset))
+    }
+    if (!data.empty() && names_gb18030(from_charset) && names_utf8(to_charset)) {
         return convert_through_bridge(data, false);
+    }
     IconvConverter converter(to_charset.c_str(), from_charset.c_str());
     if (!converter.is_open()) {
         return {};
@@ -101,8 +104,9 @@ ByteSet convert_charset(std::string_view data, const Text& from_charset, const T
 }
 
 bool is_valid_in_charset(std::string_view data, const Text& charset) {
-    if (names_gb18030(charset))
+    if (names_gb18030(charset)) {
         return check_gb18030(data).valid(data);
+    }
     // UTF-8 holds every character that any character set can name.
     IconvConverter converter("UTF-8", charset.c_str());
     if (!converter.is_open()) {
