@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/console.h"
-#include "cli/lesson_file_names.h"
+#include "handoff/lesson_file_names.h"
 #include "listing/course_page.h"
 #include "net/fetcher.h"
 

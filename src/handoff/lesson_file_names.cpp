@@ -1,4 +1,4 @@
-#include "cli/lesson_file_names.h"
+#include "handoff/lesson_file_names.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The names that downloaded lessons get.
 
-#include "cli/lesson_file_names.h"
+#include "handoff/lesson_file_names.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
