@@ -28,6 +28,7 @@ int print_course(const CourseRequest& request, Console& console) {
         lessons.push_back(lesson_row(cells, kTavrinSite));
         links.push_back(lessons.back().link);
     });
+    course.report_unreadable_bytes(console.err);
     if (lessons.empty()) {
         course.report_shortfall(console.err);
         if (to_file) {

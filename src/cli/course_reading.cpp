@@ -18,8 +18,6 @@ std::string no_lessons_reason(const CoursePageRead& read, const FetchResult& fet
             return "could not fetch the course page: " + fetch_failure_words(fetched);
         case NoLessonsCause::empty_page:
             return "the course page is empty, no lessons";
-        case NoLessonsCause::not_convertible:
-            return "the course page is neither UTF-8 nor GBK, no lessons read";
         case NoLessonsCause::incomplete_page:
             return "the course page arrived incomplete (" + fetch_failure_words(fetched) +
                    ") and holds no lessons";
@@ -34,6 +32,13 @@ std::string no_lessons_reason(const CoursePageRead& read, const FetchResult& fet
 CourseReading::CourseReading(std::string course_url, const FetchOptions& fetch, const LessonTaker& take)
     : course_url_(std::move(course_url)), fetched_(fetch_page(course_url_, fetch)) {
     read_ = read_course_page_lessons(std::move(fetched_.body), fetched_.response(), take);
+}
+
+void CourseReading::report_unreadable_bytes(std::FILE* err) const {
+    const std::string words = unreadable_bytes_words(read_.replaced, read_.encoding, "the course page");
+    if (!words.empty()) {
+        write_error_line(err, course_url_ + ": " + words);
+    }
 }
 
 bool CourseReading::report_shortfall(std::FILE* err) const {

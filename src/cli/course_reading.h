@@ -16,6 +16,10 @@ public:
     // and hands each lesson's cells to `take` as the search finds them.
     CourseReading(std::string course_url, const FetchOptions& fetch, const LessonTaker& take);
 
+    // Writes to `err` how many bytes of the page could not be read and show as
+    // U+FFFD, when any could not; they change nothing else.
+    void report_unreadable_bytes(std::FILE* err) const;
+
     // Writes why the lessons read are not the whole course to `err`: no lesson
     // was found, or the page arrived incomplete. False, writing nothing, when
     // they are the whole course.

@@ -57,4 +57,13 @@ std::string unresolved_line_words(std::string_view address, const FetchResult& f
     return "no download address on the page";
 }
 
+std::string unreadable_bytes_words(const Replaced& replaced, PageEncoding encoding, std::string_view page) {
+    if (replaced.bytes == 0) {
+        return {};
+    }
+    return std::to_string(replaced.bytes) + (replaced.bytes == 1 ? " byte of " : " bytes of ") +
+           std::string(page) + " could not be read as " + std::string(encoding_name(encoding)) +
+           " and show as U+FFFD";
+}
+
 }  // namespace tavrin

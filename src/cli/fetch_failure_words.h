@@ -1,10 +1,12 @@
 #pragma once
-// Why a fetch or a line failed, in English for the command line.
+// Why a fetch or a line failed, and what of a page could not be read, in
+// English for the command line.
 
 #include <string>
 #include <string_view>
 
 #include "net/fetcher.h"
+#include "text/page_text.h"
 
 namespace tavrin {
 
@@ -15,5 +17,10 @@ std::string fetch_failure_words(const FetchResult& result);
 // Why a resolved line gave no `address`, its page fetched as `fetched` says;
 // the empty string when it gave one.
 std::string unresolved_line_words(std::string_view address, const FetchResult& fetched);
+
+// "12 bytes of the course page could not be read as GBK and show as U+FFFD",
+// for `page` ("the course page", "the lesson page"); empty when nothing was
+// replaced.
+std::string unreadable_bytes_words(const Replaced& replaced, PageEncoding encoding, std::string_view page);
 
 }  // namespace tavrin

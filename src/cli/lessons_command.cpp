@@ -10,6 +10,7 @@ int list_course_lessons(const std::string& course_url, const FetchOptions& fetch
     // Each line goes out as the search finds its lesson; no lesson is kept.
     LessonLineWriter lines(console.out, kTavrinSite);
     const CourseReading course(course_url, fetch, [&lines](const LessonCells& cells) { lines.write(cells); });
+    course.report_unreadable_bytes(console.err);
     if (!lines.finish()) {
         std::fputs("tavrin-links-cli: could not write the lessons to standard output\n", console.err);
         return 1;

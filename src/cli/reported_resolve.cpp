@@ -14,18 +14,22 @@ namespace tavrin {
 
 namespace {
 
+// "line 3: URL: " before what is said of the line.
+std::string line_named(LineNoun noun, std::size_t index, const std::string& line) {
+    return std::string(noun.one) + " " + std::to_string(index + 1) + ": " + line + ": ";
+}
+
 void report_unresolved(std::FILE* err, LineNoun noun, std::size_t index, const std::string& line,
                        const std::string& address, const FetchResult& fetched) {
     if (line.empty()) {
         std::fprintf(err, "tavrin-links-cli: %s %zu: empty line, nothing fetched\n", noun.one, index + 1);
         return;
     }
-    write_error_line(err, std::string(noun.one) + " " + std::to_string(index + 1) + ": " + line + ": " +
-                              unresolved_line_words(address, fetched));
+    write_error_line(err, line_named(noun, index, line) + unresolved_line_words(address, fetched));
 }
 
 struct LineResult {
-    std::string address;
+    LessonPage page;
     FetchResult fetched;  // without its body
 };
 
@@ -40,12 +44,18 @@ std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchO
     const std::string& prefix = kTavrinSite.resource_prefix;
     InQueueOrder<LineResult> order(lines.size());
     const auto deliver = [&](std::size_t index, const LineResult& line) {
-        if (line.address.empty()) {
+        const std::string unreadable =
+            unreadable_bytes_words(line.page.replaced, line.page.encoding, "the lesson page");
+        if (!unreadable.empty()) {
+            progress.clear();
+            write_error_line(console.err, line_named(noun, index, lines[index]) + unreadable);
+        }
+        if (line.page.address.empty()) {
             ++unresolved;
             progress.clear();
-            report_unresolved(console.err, noun, index, lines[index], line.address, line.fetched);
+            report_unresolved(console.err, noun, index, lines[index], line.page.address, line.fetched);
         }
-        record(index, line.address, line.fetched);
+        record(index, line.page.address, line.fetched);
         progress.show(++resolved);
     };
 
@@ -56,8 +66,8 @@ std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchO
     };
     BatchCallbacks callbacks;
     callbacks.finished = [&](std::size_t index, FetchResult fetched) {
-        std::string address = find_download_address(std::move(fetched.body), fetched.response(), prefix);
-        order.ready(index, LineResult{std::move(address), std::move(fetched)}, deliver);
+        LessonPage page = read_lesson_page(std::move(fetched.body), fetched.response(), prefix);
+        order.ready(index, LineResult{std::move(page), std::move(fetched)}, deliver);
     };
     fetch_batch(lines, batch, callbacks);
     progress.clear();

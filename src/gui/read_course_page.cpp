@@ -26,8 +26,6 @@ QString no_lessons_message(const CoursePageRead& read, const FetchResult& fetche
             return QStringLiteral("无法读取课程页面：") + reason + QStringLiteral("!  ");
         case NoLessonsCause::empty_page:
             return QStringLiteral("课程页面是空的，没有找到课程!  ");
-        case NoLessonsCause::not_convertible:
-            return QStringLiteral("课程页面不是 UTF-8 或 GBK 编码的网页，无法读取!  ");
         case NoLessonsCause::incomplete_page:
             return QStringLiteral("课程页面不完整（") + reason + QStringLiteral("），其中没有找到课程!  ");
         case NoLessonsCause::none:

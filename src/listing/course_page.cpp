@@ -6,38 +6,26 @@
 
 namespace tavrin {
 
-namespace {
-
-CoursePageOutcome outcome_of(bool fetched_nothing, bool readable, std::size_t lessons) {
-    if (fetched_nothing) {
-        return CoursePageOutcome::nothing_fetched;
-    }
-    if (!readable) {
-        return CoursePageOutcome::not_convertible;
-    }
-    return lessons == 0 ? CoursePageOutcome::no_lessons : CoursePageOutcome::lessons_found;
-}
-
-}  // namespace
-
 CoursePageRead read_course_page_lessons(Bytes page, const PageResponse& response, const LessonTaker& take) {
     CoursePageRead read;
     read.arrived_whole = response.arrived_whole;
     const bool fetched_nothing = page.empty();
-    const PageCharsetDecision decision = decide_page_charset(page.view(), response);
-    const PageText decoded = decode_page(std::move(page), decision);
-    const bool readable = decoded.charset != PageCharset::neither;
+    const PageText page_text = read_page_text(std::move(page), response);
+    read.encoding = page_text.encoding;
+    read.replaced = page_text.replaced;
 
-    // A text ends at its first zero byte; nothing after it is searched.
-    std::string_view text = decoded.text;
-    text = text.substr(0, text.find('\0'));
+    const std::string_view text = page_text.text;
     const LessonPattern& pattern = lesson_pattern();
     pattern.expression.for_each_match(text, pattern.pieces, [&](const MatchRecord& match) {
         ++read.lessons;
         take(LessonCells{match_group_view(match, text, 1), match_group_view(match, text, 3),
                          match_group_view(match, text, 2)});
     });
-    read.outcome = outcome_of(fetched_nothing, readable, read.lessons);
+    if (fetched_nothing) {
+        read.outcome = CoursePageOutcome::nothing_fetched;
+    } else {
+        read.outcome = read.lessons == 0 ? CoursePageOutcome::no_lessons : CoursePageOutcome::lessons_found;
+    }
     return read;
 }
 
@@ -48,8 +36,6 @@ NoLessonsCause no_lessons_cause(const CoursePageRead& read) {
             return NoLessonsCause::none;
         case CoursePageOutcome::nothing_fetched:
             return fetch_failed ? NoLessonsCause::fetch_failed : NoLessonsCause::empty_page;
-        case CoursePageOutcome::not_convertible:
-            return NoLessonsCause::not_convertible;
         case CoursePageOutcome::no_lessons:
             break;
     }

@@ -28,27 +28,27 @@ using LessonTaker = std::function<void(const LessonCells&)>;
 enum class CoursePageOutcome {
     lessons_found,
     nothing_fetched,  // no bytes arrived
-    not_convertible,  // neither UTF-8 nor GB18030
-    no_lessons,       // a readable page without lessons
+    no_lessons,       // a page without lessons
 };
 
 struct CoursePageRead {
     CoursePageOutcome outcome = CoursePageOutcome::nothing_fetched;
     std::size_t lessons = 0;
     bool arrived_whole = true;  // as the response said
+    PageEncoding encoding = PageEncoding::utf8;
+    Replaced replaced;  // what of the page could not be read and shows as U+FFFD
 };
 
-// Reads a course page from its bytes and from what the response said: how
-// the bytes are read is decided once (text/page_text.h), the text is searched
-// with the lesson pattern, and each lesson's cells go to `take` as the search
-// finds them, in page order. The page is held once, for the call alone; the
-// text ends at its first zero byte.
+// Reads a course page from its bytes and from what the response said: its
+// text is decided and decoded once (text/page_text.h; no page is refused),
+// searched whole with the lesson pattern, and each lesson's cells go to
+// `take` as the search finds them, in page order. The page is held once, for
+// the call alone.
 //
-// A UTF-8 page is searched as it arrived: every piece of the lesson pattern
-// begins with "<" or a double quote, bytes that never stand inside a
-// character of more than one byte, in UTF-8 or in GB18030, and "." takes
-// every byte, so the matches fall on the same characters as in the page's
-// GB18030 form.
+// The text is searched as UTF-8: every piece of the lesson pattern begins
+// with "<" or a double quote, bytes that never stand inside a character of
+// more than one byte, in UTF-8 or in GB18030, and "." takes every byte, so
+// the matches fall on the same characters as in the page's GB18030 form.
 CoursePageRead read_course_page_lessons(Bytes page, const PageResponse& response, const LessonTaker& take);
 
 // Why a read found no lesson, as the window and the command line tell it.
@@ -56,7 +56,6 @@ enum class NoLessonsCause {
     none,             // lessons were found
     fetch_failed,     // nothing arrived, and the fetch failed
     empty_page,       // the page arrived, empty
-    not_convertible,  // neither UTF-8 nor GB18030
     incomplete_page,  // part of the page arrived, without a lesson
     no_lessons,       // a whole page without lessons
 };

@@ -13,135 +13,77 @@ bool is_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Where a reading found the address: the first byte of the prefix and the
-// closing double quote.
-struct Span {
-    std::size_t prefix_at = 0;
-    std::size_t quote_at = 0;
-    bool operator==(const Span&) const = default;
-};
+bool in_range(unsigned char byte, unsigned low, unsigned high) {
+    return byte >= low && byte <= high;
+}
 
-enum class Outcome { searching, found, none };
-
-// The search for the prefix and then the quote in one reading of the page,
-// resumed with each piece. `text` is the page so far, up to its first zero
-// byte; `ended` says that the text ends there.
-class Reading {
-public:
-    Outcome outcome() const { return outcome_; }
-    const Span& span() const { return span_; }
-
-protected:
-    void found(std::size_t prefix_at, std::size_t quote_at) {
-        span_ = Span{prefix_at, quote_at};
-        outcome_ = Outcome::found;
+// Where the character that begins at `at` ends, in GB18030 read as browsers
+// read it; nothing while that depends on bytes yet to come.
+std::optional<std::size_t> gb18030_character_end(std::string_view text, std::size_t at) {
+    const auto byte = [text](std::size_t i) {
+        return static_cast<unsigned char>(text[i]);
+    };
+    if (!in_range(byte(at), 0x81, 0xFE)) {
+        return at + 1;
     }
-    void none() { outcome_ = Outcome::none; }
+    if (at + 1 >= text.size()) {
+        return std::nullopt;
+    }
+    const unsigned char second = byte(at + 1);
+    if (in_range(second, 0x30, 0x39)) {
+        if (at + 2 >= text.size()) {
+            return std::nullopt;
+        }
+        if (!in_range(byte(at + 2), 0x81, 0xFE)) {
+            return at + 1;  // the lead alone; the digit is read again
+        }
+        if (at + 3 >= text.size()) {
+            return std::nullopt;
+        }
+        return in_range(byte(at + 3), 0x30, 0x39) ? at + 4 : at + 1;
+    }
+    // Every two-byte code is a character. Otherwise a lead before an ASCII
+    // byte is a fault alone, and the ASCII byte is read again; before FF the
+    // two are one fault.
+    if (in_range(second, 0x40, 0x7E) || second >= 0x80) {
+        return at + 2;
+    }
+    return at + 1;
+}
 
-    Outcome outcome_ = Outcome::searching;
-    Span span_;
+// One reading of the page: where its prefix stands once found.
+struct Reading {
+    std::optional<std::size_t> prefix_at;
+    std::size_t scan = 0;  // where the search for the prefix goes on
 };
 
-// The page as characters, as it reads once decoded: an ASCII
-// byte never stands inside a multi-byte character, so a byte search finds
-// the prefix and the quote where a search by characters does.
-class ByCharacters : public Reading {
-public:
-    void advance(std::string_view text, bool ended, std::string_view prefix) {
-        if (outcome_ != Outcome::searching) {
+// As UTF-8, where every ASCII byte is a character of its own: a byte search.
+void find_prefix_in_utf8(Reading& reading, std::string_view text, std::string_view prefix) {
+    if (reading.prefix_at) {
+        return;
+    }
+    const std::size_t at = text.find(prefix, reading.scan);
+    if (at != std::string_view::npos) {
+        reading.prefix_at = at;
+    } else if (text.size() >= prefix.size()) {
+        reading.scan = std::max(reading.scan, text.size() - prefix.size() + 1);
+    }
+}
+
+// As GB18030: the prefix counts only where a character begins.
+void find_prefix_in_gb18030(Reading& reading, std::string_view text, std::string_view prefix) {
+    while (!reading.prefix_at && reading.scan + prefix.size() <= text.size()) {
+        if (text.compare(reading.scan, prefix.size(), prefix) == 0) {
+            reading.prefix_at = reading.scan;
             return;
         }
-        if (!prefix_at_) {
-            const std::size_t at = text.find(prefix, scan_);
-            if (at == std::string_view::npos) {
-                if (ended) {
-                    none();
-                } else if (text.size() >= prefix.size()) {
-                    scan_ = std::max(scan_, text.size() - prefix.size() + 1);
-                }
-                return;
-            }
-            prefix_at_ = at;
-            scan_ = at;
-        }
-        const std::size_t quote = text.find('"', scan_);
-        if (quote == std::string_view::npos) {
-            if (ended) {
-                none();
-            } else {
-                scan_ = text.size();
-            }
+        const std::optional<std::size_t> next = gb18030_character_end(text, reading.scan);
+        if (!next) {
             return;
         }
-        found(*prefix_at_, quote);
+        reading.scan = *next;
     }
-
-private:
-    std::optional<std::size_t> prefix_at_;
-    std::size_t scan_ = 0;
-};
-
-// The raw bytes read by units: a byte of 0x80 or
-// above starts a unit of two bytes, and only unit starts are tried.
-class ByUnits : public Reading {
-public:
-    void advance(std::string_view text, bool ended, std::string_view prefix) {
-        if (outcome_ != Outcome::searching) {
-            return;
-        }
-        if (!prefix_at_) {
-            while (walk_ + prefix.size() <= text.size()) {
-                if (text.compare(walk_, prefix.size(), prefix) == 0) {
-                    prefix_at_ = walk_;
-                    break;
-                }
-                if (!step(text, ended)) {
-                    return;
-                }
-            }
-            if (!prefix_at_) {
-                if (ended) {
-                    none();
-                }
-                return;
-            }
-        }
-        // The quote is sought from the prefix on, which stands at a unit start.
-        while (walk_ < text.size()) {
-            if (text[walk_] == '"') {
-                found(*prefix_at_, walk_);
-                return;
-            }
-            if (!step(text, ended)) {
-                return;
-            }
-        }
-        if (ended) {
-            none();
-        }
-    }
-
-private:
-    // Moves to the next unit start; false when that waits on a byte yet to come.
-    bool step(std::string_view text, bool ended) {
-        if (static_cast<unsigned char>(text[walk_]) < 0x80) {
-            walk_ += 1;
-            return true;
-        }
-        if (walk_ + 1 < text.size()) {
-            walk_ += 2;
-            return true;
-        }
-        if (!ended) {
-            return false;
-        }
-        walk_ += 1;  // a lead byte at the very end of the text stands alone
-        return true;
-    }
-
-    std::optional<std::size_t> prefix_at_;
-    std::size_t walk_ = 0;
-};
+}
 
 }  // namespace
 
@@ -151,10 +93,10 @@ struct AddressWatch::Readings {
 
     std::string prefix;
     bool gave_up;
-    std::optional<std::size_t> text_end;
-    std::size_t zero_scan = 0;
-    ByCharacters by_characters;
-    ByUnits by_units;
+    bool started = false;
+    bool utf8_only = false;  // a UTF-8 byte order mark decides the reading
+    Reading utf8;
+    Reading gb18030;
 };
 
 AddressWatch::AddressWatch(std::string_view resource_prefix)
@@ -165,37 +107,48 @@ std::optional<std::size_t> AddressWatch::operator()(std::string_view body) {
     if (r.gave_up) {
         return std::nullopt;
     }
-    if (!r.text_end) {
-        if (const std::size_t zero = body.find('\0', r.zero_scan); zero != std::string_view::npos) {
-            r.text_end = zero;
-        } else {
-            r.zero_scan = body.size();
+    if (!r.started) {
+        // A byte order mark decides the reading of the whole page; wait for
+        // as much of one as may be coming.
+        const auto begins = [body](std::string_view mark) {
+            return body.size() < mark.size() && mark.starts_with(body);
+        };
+        if (begins("\xEF\xBB\xBF") || begins("\xFE\xFF") || begins("\xFF\xFE")) {
+            return std::nullopt;
         }
+        if (body.starts_with("\xFE\xFF") || body.starts_with("\xFF\xFE")) {
+            r.gave_up = true;  // UTF-16: neither reading applies
+            return std::nullopt;
+        }
+        r.utf8_only = body.starts_with("\xEF\xBB\xBF");
+        r.started = true;
     }
-    const bool ended = r.text_end.has_value();
-    const std::string_view text = body.substr(0, r.text_end.value_or(body.size()));
-    r.by_characters.advance(text, ended, r.prefix);
-    r.by_units.advance(text, ended, r.prefix);
-
-    const Outcome characters = r.by_characters.outcome();
-    const Outcome units = r.by_units.outcome();
-    if (characters == Outcome::searching || units == Outcome::searching) {
+    find_prefix_in_utf8(r.utf8, body, r.prefix);
+    if (!r.utf8_only) {
+        find_prefix_in_gb18030(r.gb18030, body, r.prefix);
+    }
+    if (!r.utf8.prefix_at || (!r.utf8_only && !r.gb18030.prefix_at)) {
         return std::nullopt;
     }
-    if (characters == Outcome::none && units == Outcome::none) {
-        return *r.text_end + 1;  // no address in either reading, whatever follows
+    const std::size_t prefix_at = *r.utf8.prefix_at;
+    if (!r.utf8_only && *r.gb18030.prefix_at != prefix_at) {
+        r.gave_up = true;  // the readings find different addresses
+        return std::nullopt;
     }
-    if (characters == Outcome::found && units == Outcome::found &&
-        r.by_characters.span() == r.by_units.span()) {
-        const Span& span = r.by_units.span();
-        // Bytes that are not ASCII may read differently once decoded; which
-        // decoding applies depends on the rest of the page.
-        if (is_ascii(text.substr(span.prefix_at, span.quote_at - span.prefix_at))) {
-            return span.quote_at + 1;
-        }
+    // The quotes are ASCII bytes that stand inside no character in either
+    // reading: where they are is the same in both.
+    const bool single_quoted = prefix_at > 0 && body[prefix_at - 1] == '\'';
+    const std::size_t end_at = body.find_first_of(single_quoted ? "'\"" : "\"", prefix_at + r.prefix.size());
+    if (end_at == std::string_view::npos) {
+        return std::nullopt;
     }
-    r.gave_up = true;
-    return std::nullopt;
+    if (!is_ascii(body.substr(prefix_at, end_at - prefix_at))) {
+        // Other characters read differently in the two readings; which one
+        // applies depends on the rest of the page.
+        r.gave_up = true;
+        return std::nullopt;
+    }
+    return end_at + 1;
 }
 
 }  // namespace tavrin

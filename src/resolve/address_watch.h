@@ -13,15 +13,13 @@ namespace tavrin {
 // transfer can stop there: called with the whole body so far, it gives how
 // many leading bytes to keep once the address is decided.
 //
-// The address depends only on the page up to the double quote that closes it
-// (or up to the first zero byte, where the page text ends). But where the
-// prefix and the quote are found depends on how the page is read: as
-// characters once it is decoded, or by two-byte units on its raw bytes (bytes
-// that read as neither UTF-8 nor GB18030), and which reading applies is
-// decided on the whole page. So the watch follows both readings and decides
-// only when both found the same ASCII address, or both found none before a
-// zero byte. A page where the two differ, or whose address holds other bytes,
-// is read to its end.
+// The address depends only on the page up to the quote that ends it. But
+// where the prefix is found depends on how the page is read, as UTF-8 or as
+// GB18030 (where the prefix's first byte may end a two-byte character), and
+// which reading applies is decided on the whole page. So the watch follows
+// both readings and decides only when both found the same address and it is
+// ASCII, which reads the same in both. A page with another address, or none,
+// or a UTF-16 page, is read to its end.
 class AddressWatch {
 public:
     explicit AddressWatch(std::string_view resource_prefix);

@@ -2,67 +2,29 @@
 
 #include <utility>
 
-#include "text/gb18030_bridge.h"
-
 namespace tavrin {
 
-namespace {
-
-// A text ends at its first zero byte.
-std::string_view up_to_zero_byte(std::string_view text) {
-    return text.substr(0, text.find('\0'));
-}
-
-// The address in raw bytes that no character set reads, walked as the
-// desktop's encoding is: by units, where a byte of 0x80 or above starts a unit
-// of two bytes; the prefix and the quote count only at a unit start.
-std::string_view cut_by_units(std::string_view bytes, std::string_view prefix) {
-    std::size_t at = 0;
-    const auto step = [&bytes](std::size_t& position) {
-        const bool lead = static_cast<unsigned char>(bytes[position]) >= 0x80;
-        position += (lead && position + 1 < bytes.size()) ? 2 : 1;
-    };
-    while (at + prefix.size() <= bytes.size() && bytes.compare(at, prefix.size(), prefix) != 0) {
-        step(at);
-    }
-    if (at + prefix.size() > bytes.size()) {
-        return {};
-    }
-    std::size_t quote = at;
-    while (quote < bytes.size() && bytes[quote] != '"') {
-        step(quote);
-    }
-    if (quote >= bytes.size()) {
-        return {};
-    }
-    return bytes.substr(at, quote - at);
-}
-
-}  // namespace
-
 std::string cut_download_address(std::string_view page_text, std::string_view resource_prefix) {
-    const std::string_view text = up_to_zero_byte(page_text);
-    const std::size_t prefix_at = text.find(resource_prefix);
+    const std::size_t prefix_at = page_text.find(resource_prefix);
     if (prefix_at == std::string_view::npos || resource_prefix.empty()) {
         return {};
     }
-    const std::size_t quote_at = text.find('"', prefix_at);
-    if (quote_at == std::string_view::npos) {
+    const bool single_quoted = prefix_at > 0 && page_text[prefix_at - 1] == '\'';
+    const std::size_t end_at = page_text.find_first_of(single_quoted ? "'\"" : "\"", prefix_at);
+    if (end_at == std::string_view::npos) {
         return {};
     }
-    return std::string(text.substr(prefix_at, quote_at - prefix_at));
+    return std::string(page_text.substr(prefix_at, end_at - prefix_at));
+}
+
+LessonPage read_lesson_page(Bytes page, const PageResponse& response, std::string_view resource_prefix) {
+    const PageText text = read_page_text(std::move(page), response);
+    return LessonPage{cut_download_address(text.text, resource_prefix), text.encoding, text.replaced};
 }
 
 std::string find_download_address(Bytes page, const PageResponse& response,
                                   std::string_view resource_prefix) {
-    const PageCharsetDecision decision = decide_page_charset(page.view(), response);
-    if (decision.charset == PageCharset::neither) {
-        const std::string_view raw = cut_by_units(up_to_zero_byte(page.view()), resource_prefix);
-        std::string shown;
-        append_gb18030_as_utf8(raw, &shown, InvalidInput::replace);
-        return shown;
-    }
-    return cut_download_address(decode_page(std::move(page), decision).text, resource_prefix);
+    return read_lesson_page(std::move(page), response, resource_prefix).address;
 }
 
 std::string result_entry(std::string_view address) {

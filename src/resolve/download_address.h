@@ -10,21 +10,30 @@
 namespace tavrin {
 
 // The first address in a page's text (UTF-8): from the first
-// `resource_prefix` up to, not including, the next double quote. The text
-// ends at its first zero byte. Empty when there is no prefix or no quote
-// after it.
+// `resource_prefix` up to, not including, the next double quote. When the
+// character right before the prefix is a single quote, the address is
+// written between single quotes and ends at the next single quote, or at the
+// next double quote if that comes first. Empty when there is no prefix or
+// nothing ends it.
 //
 // This is the address that a walk over the page's GB18030 form by two-byte
 // units finds: in UTF-8 no byte of a character of more than one byte is
-// ASCII, so a byte search meets the prefix and the quote only where a
+// ASCII, so a byte search meets the prefix and the quotes only where a
 // character begins.
 std::string cut_download_address(std::string_view page_text, std::string_view resource_prefix);
 
-// The address on a fetched lesson page, read from its bytes by the same
-// decision as a course page's (text/page_text.h). A page that is neither
-// UTF-8 nor GB18030 is cut from its raw bytes, walked by two-byte units (a
-// byte of 0x80 or above takes the byte after it), and the address shown as
-// GB18030 would show it.
+// A lesson page read for its address.
+struct LessonPage {
+    std::string address;  // empty when the page has none
+    PageEncoding encoding = PageEncoding::utf8;
+    Replaced replaced;  // what of the page could not be read and shows as U+FFFD
+};
+
+// The page's bytes read by the same decision as a course page's
+// (text/page_text.h), and its address cut out.
+LessonPage read_lesson_page(Bytes page, const PageResponse& response, std::string_view resource_prefix);
+
+// The address alone.
 std::string find_download_address(Bytes page, const PageResponse& response, std::string_view resource_prefix);
 
 // The entry the result box receives for one queued line.

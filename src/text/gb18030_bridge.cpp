@@ -76,16 +76,6 @@ constexpr Direction kUtf8ToGb18030{
     .replacement = "\x84\x31\xA4\x37",
     .expected_halves = 2,
 };
-constexpr Direction kGb18030ToUtf8{
-    .from = "GB18030",
-    .to = "UTF-8",
-    .source = &OwnForm::gb18030,
-    .target = &OwnForm::utf8,
-    .taken_lead = '\xFE',
-    .replacement = "\xEF\xBF\xBD",
-    .expected_halves = 3,
-};
-
 const OwnForm* own_form_at(const Direction& direction, std::string_view input, std::size_t at) {
     const std::string_view rest = input.substr(at);
     for (const OwnForm& form : kOwnForms) {
@@ -147,63 +137,40 @@ private:
     std::size_t found_ = 0;  // with the above: nothing searched yet
 };
 
-// Where converted bytes go: the caller's string, or a scratch buffer that is
-// dropped when only the input is checked.
+// Where converted bytes go: the end of the caller's string, grown ahead of
+// the converter and cut to what was written at the end.
 class Sink {
 public:
-    Sink(std::string* output, std::size_t expected) : output_(output) {
-        if (output_) {
-            written_ = output_->size();
-            output_->resize(written_ + expected + 16);
-        }
+    Sink(std::string& output, std::size_t expected) : output_(output), written_(output.size()) {
+        output_.resize(written_ + expected + 16);
     }
-    ~Sink() {
-        if (output_) {
-            output_->resize(written_);
-        }
-    }
+    ~Sink() { output_.resize(written_); }
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
 
     char* room(std::size_t& left) {
-        if (!output_) {
-            left = scratch_.size();
-            return scratch_.data();
-        }
-        left = output_->size() - written_;
-        return output_->data() + written_;
+        left = output_.size() - written_;
+        return output_.data() + written_;
     }
-    void wrote(std::size_t count) {
-        if (output_) {
-            written_ += count;
-        }
-    }
-    void grow(std::size_t more) {
-        if (output_) {
-            output_->resize(output_->size() + more);
-        }
-    }
+    void wrote(std::size_t count) { written_ += count; }
+    void grow(std::size_t more) { output_.resize(output_.size() + more); }
     void append(std::string_view bytes) {
-        if (!output_) {
-            return;
+        if (output_.size() - written_ < bytes.size()) {
+            output_.resize(written_ + bytes.size() + 64);
         }
-        if (output_->size() - written_ < bytes.size()) {
-            output_->resize(written_ + bytes.size() + 64);
-        }
-        std::memcpy(output_->data() + written_, bytes.data(), bytes.size());
+        std::memcpy(output_.data() + written_, bytes.data(), bytes.size());
         written_ += bytes.size();
     }
 
 private:
-    std::string* output_;
-    std::size_t written_ = 0;
-    std::array<char, 16 * 1024> scratch_;
+    std::string& output_;
+    std::size_t written_;
 };
 
-BridgeResult run_bridge(const Direction& direction, IconvConverter& converter, std::string_view input,
-                        std::string* output, InvalidInput invalid) {
+bool run_bridge(const Direction& direction, IconvConverter& converter, std::string_view input,
+                std::string& output) {
     if (!converter.is_open()) {
-        return {false, 0, false};
+        return false;
     }
     Sink sink(output, input.size() / 2 * direction.expected_halves);
     const std::size_t size = input.size();
@@ -255,26 +222,18 @@ BridgeResult run_bridge(const Direction& direction, IconvConverter& converter, s
             forms_from = run_end + 1;
             continue;
         }
-        if (invalid == InvalidInput::fail) {
-            return {false, stopped, error == EINVAL};
-        }
         sink.append(direction.replacement);
         at = stopped + 1;
         forms_from = 0;
     }
-    return {};
+    return true;
 }
 
 }  // namespace
 
-BridgeResult append_utf8_as_gb18030(std::string_view input, std::string* output, InvalidInput invalid) {
+bool append_utf8_as_gb18030(std::string_view utf8, std::string& out) {
     IconvConverter converter(kUtf8ToGb18030.to, kUtf8ToGb18030.from);
-    return run_bridge(kUtf8ToGb18030, converter, input, output, invalid);
-}
-
-BridgeResult append_gb18030_as_utf8(std::string_view input, std::string* output, InvalidInput invalid) {
-    IconvConverter converter(kGb18030ToUtf8.to, kGb18030ToUtf8.from);
-    return run_bridge(kGb18030ToUtf8, converter, input, output, invalid);
+    return run_bridge(kUtf8ToGb18030, converter, utf8, out);
 }
 
 }  // namespace tavrin

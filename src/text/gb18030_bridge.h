@@ -1,6 +1,6 @@
 #pragma once
-// UTF-8 to GB18030 and back on the system's converter, with GB18030's own
-// form for every character that converter refuses or reads as another.
+// UTF-8 to GB18030 on the system's converter, with GB18030's own form for
+// every character that converter refuses or reads as another.
 //
 // glibc's GB18030 converter refuses 24 private-use code points in both
 // directions, and reads the codes FE51, FE52, FE53, FE6C, FE76 and FE91 as six
@@ -15,26 +15,14 @@
 //     forms (95 32 90 31 ...), which the system's converter reads as well.
 // Everything else is the system converter's.
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace tavrin {
 
-enum class InvalidInput {
-    fail,     // stop at the first invalid or cut-off sequence
-    replace,  // each byte of one becomes U+FFFD, and the rest is converted
-};
-
-struct BridgeResult {
-    bool ok = true;              // false only with `fail`, or when the converter is missing
-    std::size_t stopped_at = 0;  // where the invalid input begins, when not ok
-    bool cut_at_end = false;     // the invalid input is a character cut off by the end
-};
-
-// Appends the conversion of `input` to `*output`; with a null `output` the
-// input is only checked. With `fail`, `*output` holds a part when not ok.
-BridgeResult append_utf8_as_gb18030(std::string_view input, std::string* output, InvalidInput invalid);
-BridgeResult append_gb18030_as_utf8(std::string_view input, std::string* output, InvalidInput invalid);
+// Appends `utf8` in GB18030 to `out`: every character its form, each byte
+// that is not UTF-8 the form of U+FFFD. False, with `out` as it was, only when
+// the system has no converter between the two.
+bool append_utf8_as_gb18030(std::string_view utf8, std::string& out);
 
 }  // namespace tavrin

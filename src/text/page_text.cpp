@@ -2,68 +2,185 @@
 
 #include <utility>
 
-#include "text/charset_check.h"
 #include "text/declared_charset.h"
-#include "text/gb18030_bridge.h"
+#include "text/gb18030_decoder.h"
 
 namespace tavrin {
 
 namespace {
 
-// The length of a page read as `check` found it, or nothing.
-bool readable(const CharsetCheck& check, std::string_view page, const PageResponse& response,
-              std::size_t& length) {
-    if (check.valid(page)) {
-        length = page.size();
-        return true;
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
+constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+void append_code_point(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
     }
-    // A transfer that broke off may end inside a character: what came
-    // before it is still the page.
-    if (!response.arrived_whole && check.cut_at_end) {
-        length = check.valid_length;
-        return true;
+}
+
+// UTF-16 as browsers decode it: a surrogate without its partner, and an odd
+// byte at the end, each become U+FFFD.
+Replaced append_utf16_lossy(std::string_view data, std::string& out, bool big_endian, bool cut_at_end) {
+    Replaced replaced;
+    const auto fault = [&](std::size_t bytes) {
+        out.append(kReplacement);
+        ++replaced.sequences;
+        replaced.bytes += bytes;
+    };
+    const auto unit_at = [&](std::size_t at) {
+        const auto first = static_cast<unsigned char>(data[at]);
+        const auto second = static_cast<unsigned char>(data[at + 1]);
+        return static_cast<char16_t>(big_endian ? (first << 8 | second) : (second << 8 | first));
+    };
+    std::size_t at = 0;
+    while (at + 2 <= data.size()) {
+        const char16_t unit = unit_at(at);
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            append_code_point(out, unit);
+            at += 2;
+            continue;
+        }
+        if (unit >= 0xDC00) {
+            fault(2);  // a trail surrogate alone
+            at += 2;
+            continue;
+        }
+        if (at + 4 > data.size()) {
+            if (cut_at_end && data.size() - at < 4) {
+                return replaced;
+            }
+            fault(2);
+            at += 2;
+            continue;
+        }
+        const char16_t trail = unit_at(at + 2);
+        if (trail < 0xDC00 || trail > 0xDFFF) {
+            fault(2);  // the unit after it is read again
+            at += 2;
+            continue;
+        }
+        append_code_point(out, 0x10000 + ((unit - 0xD800) << 10) + (trail - 0xDC00));
+        at += 4;
     }
-    return false;
+    if (at < data.size() && !cut_at_end) {
+        fault(data.size() - at);
+    }
+    return replaced;
+}
+
+// Zero bytes of a decoded text as U+FFFD: a zero byte in a title or an
+// address shows as what it is, a character that cannot be shown.
+void show_zero_bytes(std::string& text) {
+    if (text.find('\0') == std::string::npos) {
+        return;
+    }
+    std::string shown;
+    shown.reserve(text.size() + 16);
+    for (const char c : text) {
+        if (c == '\0') {
+            shown.append(kReplacement);
+        } else {
+            shown += c;
+        }
+    }
+    text.swap(shown);
 }
 
 }  // namespace
 
-PageCharsetDecision decide_page_charset(std::string_view page, const PageResponse& response) {
-    PageCharsetDecision decision;
-    const CharsetCheck utf8 = check_utf8(page);
-    if (readable(utf8, page, response, decision.length)) {
-        decision.charset = PageCharset::utf8;
-        return decision;
+std::string_view encoding_name(PageEncoding encoding) {
+    switch (encoding) {
+        case PageEncoding::utf8:
+            return "UTF-8";
+        case PageEncoding::gb18030:
+            return "GBK";
+        case PageEncoding::utf16le:
+            return "UTF-16LE";
+        case PageEncoding::utf16be:
+            return "UTF-16BE";
     }
-    const DeclaredCharset declared = declared_charset(page, response.content_type);
-    // Undeclared, a UTF-8 page that merely lost the end of its last character
-    // is not taken for GBK: its bytes would read as GBK by chance.
-    const bool may_be_gbk =
-        declared == DeclaredCharset::gbk || (declared == DeclaredCharset::none && !utf8.cut_at_end);
-    if (may_be_gbk && readable(check_gb18030(page), page, response, decision.length)) {
-        decision.charset = PageCharset::gb18030;
-        return decision;
-    }
-    decision.length = 0;
-    return decision;
+    return "UTF-8";
 }
 
-PageText decode_page(Bytes page, const PageCharsetDecision& decision) {
-    PageText read;
-    read.charset = decision.charset;
-    page.truncate(decision.length);
-    switch (decision.charset) {
-        case PageCharset::utf8:
-            read.text = std::move(page).take();
-            break;
-        case PageCharset::gb18030:
-            // Checked whole by the decision: the conversion cannot stop early.
-            read.text.reserve(page.size() / 2 * 3);
-            append_gb18030_as_utf8(page.view(), &read.text, InvalidInput::fail);
-            break;
-        case PageCharset::neither:
+PageDecision decide_page_encoding(std::string_view page, const PageResponse& response) {
+    if (page.starts_with(kUtf8Mark)) {
+        return {PageEncoding::utf8, kUtf8Mark.size()};
+    }
+    if (page.starts_with(kUtf16BigEndianMark)) {
+        return {PageEncoding::utf16be, kUtf16BigEndianMark.size()};
+    }
+    if (page.starts_with(kUtf16LittleEndianMark)) {
+        return {PageEncoding::utf16le, kUtf16LittleEndianMark.size()};
+    }
+    switch (declared_charset(page, response.content_type)) {
+        case DeclaredCharset::utf8:
+            return {PageEncoding::utf8, 0};
+        case DeclaredCharset::gbk:
+            return {PageEncoding::gb18030, 0};
+        case DeclaredCharset::none:
+        case DeclaredCharset::other:
             break;
     }
+    const CharsetCheck utf8 = check_utf8(page);
+    if (utf8.valid(page) || utf8.cut_at_end) {
+        return {PageEncoding::utf8, 0};
+    }
+    const bool cut = !response.arrived_whole;
+    const std::size_t gbk_faults = append_gb18030_lossy(page, nullptr, cut).sequences;
+    if (gbk_faults == 0) {
+        return {PageEncoding::gb18030, 0};
+    }
+    const std::size_t utf8_faults = append_utf8_lossy(page, nullptr, cut).sequences;
+    return {utf8_faults <= gbk_faults ? PageEncoding::utf8 : PageEncoding::gb18030, 0};
+}
+
+PageText read_page_text(Bytes page, const PageResponse& response) {
+    const PageDecision decision = decide_page_encoding(page.view(), response);
+    const std::string_view bytes = page.view().substr(decision.byte_order_mark);
+    const bool cut = !response.arrived_whole;
+    PageText read;
+    read.encoding = decision.encoding;
+    switch (decision.encoding) {
+        case PageEncoding::utf8: {
+            const CharsetCheck check = check_utf8(bytes);
+            if (decision.byte_order_mark == 0 && check.valid(bytes)) {
+                read.text = std::move(page).take();
+            } else if (decision.byte_order_mark == 0 && cut && check.cut_at_end) {
+                // Only the character the transfer cut off goes.
+                page.truncate(check.valid_length);
+                read.text = std::move(page).take();
+            } else {
+                read.text.reserve(bytes.size());
+                read.replaced = append_utf8_lossy(bytes, &read.text, cut);
+            }
+            break;
+        }
+        case PageEncoding::gb18030:
+            read.text.reserve(bytes.size() / 2 * 3);
+            read.replaced = append_gb18030_lossy(bytes, &read.text, cut);
+            break;
+        case PageEncoding::utf16le:
+        case PageEncoding::utf16be:
+            read.text.reserve(bytes.size() / 2 * 3);
+            read.replaced =
+                append_utf16_lossy(bytes, read.text, decision.encoding == PageEncoding::utf16be, cut);
+            break;
+    }
+    show_zero_bytes(read.text);
     return read;
 }
 

@@ -1,20 +1,29 @@
 #pragma once
-// How a fetched page's bytes become its text: one decision for course pages
-// and lesson pages alike, made once, where the page arrives.
+// How a fetched page's bytes become its text: decided and decoded once,
+// where the page arrives, as browsers do it, for course pages and lesson
+// pages alike.
 //
-// Valid UTF-8 is read as UTF-8, whatever the page declares. Any other page is
-// read as GB18030 (which holds GBK and GB2312) only when it reads as GB18030
-// and either it declares GBK, GB2312 or GB18030, or it declares nothing and
-// its fault as UTF-8 is more than a character cut off at its end. A page that
-// declares UTF-8 and is not is never reinterpreted. A page that arrived
-// incomplete loses the character cut off at its end, if any, and the rest is
-// read.
+// A byte order mark decides first, then the charset of the response's
+// Content-Type, then a <meta> declaration in the first 1,024 bytes of the
+// page. A page declared UTF-8 is read as UTF-8; one declared GBK, GB2312 or
+// GB18030 as GB18030, which holds the other two. A page that declares nothing
+// (or a character set the program does not read) is read as UTF-8 when it is
+// valid UTF-8 or only a character cut off at its end is not; otherwise as
+// GB18030 when that reads it without a fault; otherwise by whichever of the
+// two replaces fewer sequences, UTF-8 on a tie.
+//
+// No page is refused: each sequence that cannot be read becomes one U+FFFD
+// (text/utf8.h, text/gb18030_decoder.h). A page whose transfer broke off
+// loses the character cut off at its end instead. A zero byte is a
+// character like any other and shows as U+FFFD, so no text of the program
+// ever holds one.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "text/bytes.h"
+#include "text/utf8.h"
 
 namespace tavrin {
 
@@ -24,30 +33,33 @@ struct PageResponse {
     bool arrived_whole = true;      // false when the transfer broke off before the end
 };
 
-enum class PageCharset {
+enum class PageEncoding {
     utf8,
-    gb18030,
-    neither,
+    gb18030,  // GBK, GB2312 and GB18030, read by the one decoder browsers use for all three
+    utf16le,  // only by a byte order mark
+    utf16be,
 };
 
-struct PageCharsetDecision {
-    PageCharset charset = PageCharset::neither;
-    // The bytes read, from the start: the whole page, or the page without the
-    // character cut off at its end.
-    std::size_t length = 0;
+// The encoding's name as a message gives it: "UTF-8", "GBK", "UTF-16LE" or
+// "UTF-16BE".
+std::string_view encoding_name(PageEncoding encoding);
+
+struct PageDecision {
+    PageEncoding encoding = PageEncoding::utf8;
+    std::size_t byte_order_mark = 0;  // bytes at the start that are the mark, not text
 };
 
-PageCharsetDecision decide_page_charset(std::string_view page, const PageResponse& response);
+PageDecision decide_page_encoding(std::string_view page, const PageResponse& response);
 
 // A page's text.
 struct PageText {
-    std::string text;  // UTF-8; empty for a page that is neither
-    PageCharset charset = PageCharset::neither;
+    std::string text;  // UTF-8
+    PageEncoding encoding = PageEncoding::utf8;
+    Replaced replaced;  // what could not be read and shows as U+FFFD; zero bytes are not counted
 };
 
-// `page` read as `decision` says: UTF-8 as it stands (its storage becomes the
-// text, without a copy), GB18030 decoded to UTF-8, nothing of a page that is
-// neither.
-PageText decode_page(Bytes page, const PageCharsetDecision& decision);
+// `page` decided and decoded. A valid UTF-8 page without a zero byte becomes
+// the text without a copy.
+PageText read_page_text(Bytes page, const PageResponse& response);
 
 }  // namespace tavrin

@@ -114,19 +114,23 @@ CharsetCheck check_utf8(std::string_view data) {
     return {size, false};
 }
 
-Replaced append_utf8_lossy(std::string_view data, std::string& out) {
+Replaced append_utf8_lossy(std::string_view data, std::string* out, bool cut_at_end) {
     Replaced replaced;
     while (!data.empty()) {
         const CharsetCheck check = check_utf8(data);
-        out.append(data.substr(0, check.valid_length));
+        if (out != nullptr) {
+            out->append(data.substr(0, check.valid_length));
+        }
         data.remove_prefix(check.valid_length);
-        if (data.empty()) {
+        if (data.empty() || (cut_at_end && check.cut_at_end)) {
             break;
         }
         // A byte that begins no character is a fault of its own; a character
         // that breaks off is one fault with the bytes taken in before.
         const std::size_t fault = std::max<std::size_t>(1, fitting_bytes(data, 0));
-        out.append(kReplacement);
+        if (out != nullptr) {
+            out->append(kReplacement);
+        }
         ++replaced.sequences;
         replaced.bytes += fault;
         data.remove_prefix(fault);
@@ -137,7 +141,7 @@ Replaced append_utf8_lossy(std::string_view data, std::string& out) {
 std::string utf8_lossy(std::string_view data) {
     std::string out;
     out.reserve(data.size());
-    append_utf8_lossy(data, out);
+    append_utf8_lossy(data, &out);
     return out;
 }
 

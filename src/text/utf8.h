@@ -28,9 +28,12 @@ struct Replaced {
     std::size_t bytes = 0;      // the bytes they held
 };
 
-// Appends `data` to `out` as a browser decodes UTF-8: each maximal invalid
-// part of a sequence becomes one U+FFFD, and the rest is read.
-Replaced append_utf8_lossy(std::string_view data, std::string& out);
+// Appends `data` to `out` as a browser decodes UTF-8 (the WHATWG Encoding
+// Standard's decoder): each maximal invalid part of a sequence becomes one
+// U+FFFD, and the rest is read. When `cut_at_end` is set, the data ends where
+// a transfer broke off: a character begun at its very end is left out
+// instead of replaced. A null `out` only counts.
+Replaced append_utf8_lossy(std::string_view data, std::string* out, bool cut_at_end = false);
 
 // `data` with its invalid parts replaced, as above.
 std::string utf8_lossy(std::string_view data);

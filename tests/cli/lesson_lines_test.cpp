@@ -94,7 +94,7 @@ TEST(LessonLines, ThePrintedBytesOfBothRoadsAreTheSame) {
         const std::string as_read = lines_as_read(page);
         ASSERT_EQ(as_read, lines_through_gb18030(page)) << ::testing::PrintToString(page);
         as_is_with_lines +=
-            decide_page_charset(page, {}).charset == PageCharset::utf8 && !as_read.empty() ? 1 : 0;
+            decide_page_encoding(page, {}).encoding == PageEncoding::utf8 && !as_read.empty() ? 1 : 0;
     }
     EXPECT_GT(as_is_with_lines, 200);
 }

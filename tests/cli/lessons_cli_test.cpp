@@ -15,6 +15,7 @@
 namespace tavrin::test {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -76,17 +77,64 @@ TEST(LessonsCli, ReadsAnOlderPageServedInGbk) {
     EXPECT_THAT(lines_of(run.out), ElementsAreArray({"第1课\t函数与极限\t" + kOrigin + "/lesson/1"}));
 }
 
-TEST(LessonsCli, NeverReinterpretsAPageThatDeclaresUtf8) {
+// A page is read as it declares, and a byte that cannot be read costs a
+// character, not the course; standard error says how many bytes showed as
+// U+FFFD, and the exit status is what it would be without them.
+TEST(LessonsCli, ABrokenByteCostsACharacterAndIsCounted) {
+    struct Case {
+        const char* name;
+        std::string response;
+        ::testing::Matcher<std::string> line;
+        std::string said;  // on standard error; empty: nothing
+    };
+    const std::string entry = lesson_entry("第1课", "/lesson/1", "函数与极限");
+    const std::vector<Case> cases = {
+        // 第 (B5 DA) and 课 (BF CE) begin no UTF-8 character: four U+FFFD.
+        {"GbkPageThatDeclaresUtf8", http_response(200, utf8_to_gb18030(course_page(entry))),
+         ::testing::StartsWith("\uFFFD\uFFFD1\uFFFD\uFFFD\t"),
+         "bytes of the course page could not be read as UTF-8 and show as U+FFFD"},
+        {"StrayByteInAUtf8Footer", http_response(200, course_page(entry) + "<footer>\xFF</footer>"),
+         "第1课\t函数与极限\t" + kOrigin + "/lesson/1",
+         ": 1 byte of the course page could not be read as UTF-8 and show as U+FFFD"},
+        {"EuroSignInAGbkTitle",
+         "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=gbk\r\n\r\n" +
+             utf8_to_gb18030(lesson_entry("1", "/lesson/1", "价格")) +
+             "\x80"
+             "5",
+         "1\t价格\t" + kOrigin + "/lesson/1", ""},
+        {"ZeroByteInATitle",
+         http_response(200, course_page(lesson_entry("1", "/lesson/1", std::string("a\0b", 3)))),
+         "1\ta\uFFFDb\t" + kOrigin + "/lesson/1", ""},
+    };
+    for (const Case& c : cases) {
+        LocalHttpServer server;
+        server.set_response("/course", c.response);
+
+        const ChildResult run = run_cli({"lessons", server.url("/course")});
+
+        EXPECT_EQ(run.exit_status, 0) << c.name << ": " << run.err;
+        EXPECT_THAT(lines_of(run.out),
+                    ElementsAre(::testing::AllOf(c.line, ::testing::EndsWith("/lesson/1"))))
+            << c.name;
+        if (c.said.empty()) {
+            EXPECT_THAT(run.err, IsEmpty()) << c.name;
+        } else {
+            EXPECT_THAT(run.err, HasSubstr(c.said)) << c.name;
+        }
+    }
+}
+
+TEST(LessonsCli, ListsTheLessonsOnBothSidesOfAZeroByte) {
     LocalHttpServer server;
-    const std::string page = course_page(lesson_entry("第1课", "/lesson/1", "函数与极限"));
-    ASSERT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
-    server.set_response("/course", http_response(200, utf8_to_gb18030(page)));
+    server.set_response(
+        "/course", http_response(200, course_page(lesson_entry("1", "/lesson/1", "a") + std::string(1, '\0') +
+                                                  lesson_entry("2", "/lesson/2", "b"))));
 
     const ChildResult run = run_cli({"lessons", server.url("/course")});
 
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_THAT(run.out, IsEmpty());
-    EXPECT_THAT(run.err, HasSubstr("neither UTF-8 nor GBK"));
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(lines_of(run.out),
+                ElementsAre("1\ta\t" + kOrigin + "/lesson/1", "2\tb\t" + kOrigin + "/lesson/2"));
 }
 
 TEST(LessonsCli, ListsWhatArrivedOfAPageCutInsideACharacter) {
@@ -161,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LessonsCliFailure,
     ::testing::Values(
         FailureCase{"NobodyListens", {}, true, 0, "could not fetch the course page: connection refused"},
-        FailureCase{"NeitherUtf8NorGbk", answer(http_response(200, "<html>\xff\xfe\xff</html>")), false, 0,
-                    "neither UTF-8 nor GBK"},
+        FailureCase{"BrokenBytesAndNoLessons", answer(http_response(200, "<html>\xff\xfe\xff</html>")), false,
+                    0, "no lessons on the course page"},
         FailureCase{"NoLessons", answer(http_response(200, course_page("<li>即将开课</li>\n"))), false, 0,
                     "no lessons on the course page"},
         FailureCase{"EmptyPage", answer(http_response(200, "")), false, 0, "the course page is empty"},

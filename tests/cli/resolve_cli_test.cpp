@@ -164,19 +164,17 @@ TEST(ResolveCli, PrintsAddressesAsThePageWroteThemOneALine) {
     LocalHttpServer server;
     const std::string chinese = resource_address("微积分/第1讲.mp4");  // UTF-8 on the page
     server.set_response("/lesson/zh", lesson_page_response(chinese));
-    // Between single quotes the address runs on to the next double quote,
-    // over a line break.
-    server.set_response(
-        "/lesson/quote",
-        http_response(200, "<a href='" + resource_address("2.mp4'>下载</a>\r\n<p class=") + "\"x\">"));
+    // Between single quotes the address ends at the next single quote.
+    server.set_response("/lesson/quote",
+                        http_response(200, "<video src='" + resource_address("2.mp4") +
+                                               "'></video><p>下一课</p><a href=\"/lesson/2\">"));
     server.set_response("/lesson/1", lesson_page_response(address_of(1)));
 
     const ChildResult run =
         run_cli({"resolve", server.url("/lesson/zh"), server.url("/lesson/quote"), server.url("/lesson/1")});
 
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_THAT(lines_of(run.out),
-                ElementsAre(chinese, resource_address("2.mp4'>下载</a> <p class="), address_of(1)));
+    EXPECT_THAT(lines_of(run.out), ElementsAre(chinese, resource_address("2.mp4"), address_of(1)));
 }
 
 TEST(ResolveCli, AUtf8CharacterBeforeTheClosingQuoteEndsTheAddress) {

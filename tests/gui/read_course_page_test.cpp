@@ -139,6 +139,44 @@ private slots:
         QVERIFY(form.desktop.messages.empty());
     }
 
+    // A stray byte costs a character, not the course: the rows are listed,
+    // with U+FFFD where a byte could not be read, and nothing is said.
+    void strayBytesCostACharacter_data() {
+        QTest::addColumn<QByteArray>("response");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("utf-8 with a stray byte")
+            << QByteArray::fromStdString(
+                   http_response(200, lesson_entry("1", "/lesson/1", "a\xFF") + "<p>\xFF</p>"))
+            << QStringLiteral("1") << QStringLiteral("a\uFFFD");
+        QTest::newRow("gbk with the euro sign")
+            << QByteArray::fromStdString("HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=gbk\r\n\r\n" +
+                                         lesson_entry("1", "/lesson/1",
+                                                      "\xBC\xDB\x80"
+                                                      "5"))
+            << QStringLiteral("1") << QStringLiteral("价€5");
+        QTest::newRow("a zero byte in the number")
+            << QByteArray::fromStdString(
+                   http_response(200, lesson_entry(std::string("1\0", 2), "/lesson/1", "t")))
+            << QStringLiteral("1\uFFFD") << QStringLiteral("t");
+    }
+
+    void strayBytesCostACharacter() {
+        QFETCH(QByteArray, response);
+        QFETCH(QString, number);
+        QFETCH(QString, title);
+        LocalHttpServer server;
+        server.set_response("/course", response.toStdString());
+        HandlerForm form;
+        form.setCourseUrl(server.url("/course"));
+        read_course_page(form.context, Site{server.origin(), kPrefix});
+
+        QCOMPARE(form.lessonList->model()->rowCount(), 1);
+        QCOMPARE(cell(form, 0, 0), number);
+        QCOMPARE(cell(form, 0, 1), title);
+        QVERIFY(form.desktop.messages.empty());
+    }
+
     void readsThatAddNoRowSayWhy_data() {
         QTest::addColumn<QString>("target");  // empty: a URL made by the row itself
         QTest::addColumn<QString>("url");
@@ -155,9 +193,6 @@ private slots:
         QTest::newRow("ftp") << ""
                              << "ftp://127.0.0.1/course"
                              << "无法读取课程页面：不是 http 或 https 网址!  ";
-        QTest::newRow("invalid") << "/invalid"
-                                 << ""
-                                 << "课程页面不是 UTF-8 或 GBK 编码的网页，无法读取!  ";
         QTest::newRow("no lessons") << "/plain"
                                     << ""
                                     << "课程页面中没有找到课程!  ";
@@ -171,7 +206,6 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, expected);
         LocalHttpServer server;
-        server.set_response("/invalid", http_response(200, lesson_entry("1", "/lesson/1", "a\xFF")));
         server.set_response("/plain", http_response(200, "<html><body>课程已下线</body></html>"));
         server.set_response("/empty", http_response(200, ""));
         const tavrin::test::RefusingPort refusing;

@@ -132,23 +132,65 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"\xE7\xAC\xAC"
                    "1",
                    "\xE4\xB8\xAD\xE6\x96\x87", "http://lessons.test/lesson/15"}}},
-        PageCase{"text_ends_at_zero_byte",
+        // A zero byte is a character like any other, shown as U+FFFD.
+        PageCase{"zero_byte_between_lessons",
                  entry("7", "/lesson/16", "T") + std::string(1, '\0') + entry("8", "/lesson/17", "U"),
-                 {{"7", "T", "http://lessons.test/lesson/16"}}},
+                 {{"7", "T", "http://lessons.test/lesson/16"}, {"8", "U", "http://lessons.test/lesson/17"}}},
+        PageCase{"zero_byte_inside_a_title",
+                 entry("9", "/lesson/18", std::string("a\0b", 3)),
+                 {{"9",
+                   "a\xEF\xBF\xBD"
+                   "b",
+                   "http://lessons.test/lesson/18"}}},
         PageCase{"link_of_another_class",
                  R"(<span class="kc_ls">1</span><a target="_blank" href="/lesson/2" class="other">T<span>)",
                  {}},
         PageCase{"no_lessons", "<html><body>\xE4\xB8\xAD</body></html>", {}}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
-TEST(ReadCoursePage, PageNeitherUtf8NorGb18030ListsNothing) {
-    for (const std::string& page :
-         {"\xFF" + entry("1", "/lesson/1", "T"), entry("1", "/lesson/1", "\xD6\xD0") + "\xFF",
-          entry("1", "/lesson/1", "T") + "\xE4"}) {
-        const Reading reading = read_page(page);
-        EXPECT_EQ(reading.read.outcome, CoursePageOutcome::not_convertible);
-        EXPECT_TRUE(reading.rows.empty());
-        expect_reading_matches_reference(page);
+// A stray byte costs a character, never the course.
+TEST(ReadCoursePage, StrayBytesCostACharacterNotTheLessons) {
+    const std::string kFffd = "\xEF\xBF\xBD";
+    const struct {
+        const char* name;
+        std::string page;
+        PageResponse response;
+        std::vector<Row> rows;
+    } cases[] = {
+        {"gbk_euro_sign_in_a_title",
+         entry("1", "/lesson/1",
+               "\xBC\xDB\x80"
+               "5"),
+         PageResponse{"text/html; charset=gbk"},
+         {{"1",
+           "\xE4\xBB\xB7\xE2\x82\xAC"
+           "5",
+           "http://lessons.test/lesson/1"}}},  // 价€5
+        {"utf8_stray_byte_before_the_lessons",
+         "<p>\xFF</p>" + entry("1", "/lesson/1", "\xE4\xB8\xAD"),
+         PageResponse{},
+         {{"1", "\xE4\xB8\xAD", "http://lessons.test/lesson/1"}}},
+        {"utf8_stray_byte_after_the_lessons",
+         entry("1", "/lesson/1", "\xE4\xB8\xAD") + "<footer>\xFF</footer>",
+         PageResponse{"text/html; charset=utf-8"},
+         {{"1", "\xE4\xB8\xAD", "http://lessons.test/lesson/1"}}},
+        {"undeclared_gbk_with_a_stray_byte",
+         entry("1", "/lesson/1", "\xD6\xD0\xFF"),
+         PageResponse{},
+         {{"1", "\xE4\xB8\xAD" + kFffd, "http://lessons.test/lesson/1"}}},
+        {"undeclared_utf8_with_a_stray_byte",
+         entry("1", "/lesson/1", "\xE4\xB8\xAD\xFF\xE6\x96\x87"),
+         PageResponse{},
+         {{"1", "\xE4\xB8\xAD" + kFffd + "\xE6\x96\x87", "http://lessons.test/lesson/1"}}},
+    };
+    for (const auto& c : cases) {
+        const Reading reading = read_page(c.page, c.response);
+        EXPECT_EQ(reading.read.outcome, CoursePageOutcome::lessons_found) << c.name;
+        EXPECT_EQ(reading.rows, c.rows) << c.name;
+        EXPECT_EQ(reading.read.replaced.sequences,
+                  std::string_view(c.name).find("stray") != std::string_view::npos ? 1u : 0u)
+            << c.name;
+        expect_reading_matches_reference(c.page, c.response);
     }
 }
 
@@ -190,21 +232,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"utf8_cut_by_a_broken_transfer", kCutUtf8Page, PageResponse{"", false},
                  CoursePageOutcome::lessons_found, kChineseRow},
-        ReadCase{"utf8_ending_inside_a_character",
-                 kCutUtf8Page,
-                 PageResponse{},
-                 CoursePageOutcome::not_convertible,
-                 {}},
+        ReadCase{"utf8_ending_inside_a_character", kCutUtf8Page, PageResponse{},
+                 CoursePageOutcome::lessons_found, kChineseRow},
         ReadCase{"declared_gbk_ending_like_cut_utf8", kCutUtf8Page, PageResponse{"text/html; charset=gbk"},
                  CoursePageOutcome::lessons_found, kUtf8ReadAsGbkRow},
         ReadCase{"undeclared_gbk", kGbkPage, PageResponse{}, CoursePageOutcome::lessons_found, kChineseRow},
         ReadCase{"gbk_declared_in_meta", "<meta charset=\"gb2312\">" + kGbkPage, PageResponse{},
                  CoursePageOutcome::lessons_found, kChineseRow},
+        // Read as it declares: each byte of the GBK title is one U+FFFD.
         ReadCase{"gbk_declared_utf8",
                  kGbkPage,
                  PageResponse{"text/html; charset=utf-8"},
-                 CoursePageOutcome::not_convertible,
-                 {}},
+                 CoursePageOutcome::lessons_found,
+                 {{"1", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "http://lessons.test/lesson/1"}}},
         ReadCase{"gbk_cut_by_a_broken_transfer", kGbkPage + "\xD6", PageResponse{"", false},
                  CoursePageOutcome::lessons_found, kChineseRow},
         // U+E832, which the system's converter refuses: GB18030's own form in
@@ -226,13 +266,6 @@ INSTANTIATE_TEST_SUITE_P(
                  CoursePageOutcome::no_lessons,
                  {}}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
-
-TEST(ReadCoursePage, ByteAfterTheZeroByteStillDecidesTheReading) {
-    const std::string page = entry("1", "/lesson/1", "T") + std::string(1, '\0') + "\xFF";
-    EXPECT_EQ(read_page(page).read.outcome, CoursePageOutcome::not_convertible);
-    const std::string utf8_page = entry("1", "/lesson/1", "T") + std::string(1, '\0') + "tail";
-    EXPECT_EQ(read_page(utf8_page).rows, (std::vector<Row>{{"1", "T", "http://lessons.test/lesson/1"}}));
-}
 
 TEST(LessonPattern, PiecesAreTheLiteralTextOfTheExpressionInOrder) {
     const std::vector<std::string> expected{R"(<span class="kc_ls">)",
@@ -358,7 +391,7 @@ TEST(ReadingAsFetched, GivesTheReferenceRowsOnGeneratedPages) {
             return;
         }
         with_lessons += read_page(page).read.outcome == CoursePageOutcome::lessons_found ? 1 : 0;
-        utf8_pages += decide_page_charset(page, {}).charset == PageCharset::utf8 ? 1 : 0;
+        utf8_pages += decide_page_encoding(page, {}).encoding == PageEncoding::utf8 ? 1 : 0;
     }
     // Both readings, with and without lessons, must come up often.
     EXPECT_GT(utf8_pages, 300);
@@ -398,7 +431,7 @@ TEST(NoLessonsCause, TellsAFailedFetchFromAPageThatHoldsNoLessons) {
         {"lessons before a break", lesson + "<p>", false, NoLessonsCause::none},
         {"refused", "", false, NoLessonsCause::fetch_failed},
         {"empty", "", true, NoLessonsCause::empty_page},
-        {"neither UTF-8 nor GBK", "a\xFF", true, NoLessonsCause::not_convertible},
+        {"a stray byte and no lessons", "a\xFF", true, NoLessonsCause::no_lessons},
         {"cut before any lesson", "<html><body>", false, NoLessonsCause::incomplete_page},
         {"whole page without lessons", "<html></html>", true, NoLessonsCause::no_lessons},
     };

@@ -1,6 +1,6 @@
 // The watch that ends a lesson page's download early: wherever it decides, the
 // bytes up to there give the same address as the whole page, in each way a
-// page can be read (raw by units, or as characters once decoded); and on
+// page can be read (as UTF-8, as GBK, or as the page itself decides); and on
 // ordinary pages it does decide, right after the address.
 
 #include "resolve/address_watch.h"
@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/value_model/charset.h"
-#include "support/value_model/download_address_reference.h"
+#include "resolve/download_address.h"
 
 namespace tavrin::test {
 namespace {
@@ -23,14 +22,12 @@ using namespace std::string_literals;
 
 const std::string kPrefix = "http://res.tavrin.com/resources/";
 
-// The address in each reading of `page`: raw by units, and as characters
-// when the page converts from UTF-8 (as GB18030, where the walk by units is
-// a walk by characters). An ASCII address reads the same in both forms.
+// The address in each reading of `page`: as UTF-8, as GBK, and as the page
+// decides for itself.
 std::vector<std::string> addresses_in_every_reading(const std::string& page) {
-    std::vector<std::string> addresses{cut_download_address_by_units(page, kPrefix)};
-    const ByteSet converted = convert_charset(page, "UTF-8", "GB18030");
-    if (!converted.empty()) {
-        addresses.push_back(cut_download_address_by_units(converted, kPrefix));
+    std::vector<std::string> addresses;
+    for (const char* content_type : {"text/html; charset=utf-8", "text/html; charset=gbk", ""}) {
+        addresses.push_back(find_download_address(Bytes(page), PageResponse{content_type}, kPrefix));
     }
     return addresses;
 }
@@ -62,7 +59,8 @@ void expect_decision_keeps_the_address(const std::string& page, std::size_t piec
     const std::vector<std::string> whole = addresses_in_every_reading(page);
     const std::vector<std::string> kept = addresses_in_every_reading(page.substr(0, *decided));
     for (const std::string& address : whole) {
-        EXPECT_EQ(address, whole.front()) << "the readings of the whole page differ, yet the watch decided";
+        EXPECT_EQ(address, whole.front()) << "the readings of the whole page differ, yet the watch decided: "
+                                          << ::testing::PrintToString(page);
     }
     for (const std::string& address : kept) {
         EXPECT_EQ(address, whole.front()) << "kept " << *decided << " of " << page.size() << " bytes";
@@ -89,12 +87,16 @@ std::vector<PageCase> page_cases() {
         {"AsciiPage", video + after, through_quote},
         {"Utf8TitleBefore", chinese + video + after, chinese.size() + through_quote},
         {"GbkTitleBefore", gbk + video + after, gbk.size() + through_quote},
-        {"ZeroByteBeforeThePrefix", "<p>\0"s + video + after, 4},
+        // A zero byte is a character like any other.
+        {"ZeroByteBeforeThePrefix", "<p>\0"s + video + after, 4 + through_quote},
         {"ZeroByteInsideTheAddress", "<video src=\"" + p + "v\0/1.mp4\">"s + after,
-         std::string("<video src=\"").size() + p.size() + 2},
-        // The walk by units pairs AD with the prefix's first byte; as
-        // characters the prefix is right there. The readings differ, so only
-        // the whole page can tell.
+         std::string("<video src=\"").size() + p.size() + "v\0/1.mp4"s.size() + 1},
+        {"SingleQuotedAddress", "<video src='" + address + "'>" + after, through_quote},
+        {"Utf8ByteOrderMark", "\xEF\xBB\xBF" + chinese + video + after, 3 + chinese.size() + through_quote},
+        {"Utf16ByteOrderMark", "\xFF\xFE" + video + after, std::nullopt},
+        // Read as GBK, AD and the prefix's first byte are one character; as
+        // UTF-8 the prefix is right there. The readings differ, so only the
+        // whole page can tell.
         {"PrefixHiddenFromTheWalkByUnits", ">\xE4\xB8\xAD" + p + "hidden.mp4\" \"" + p + "seen.mp4\"" + after,
          std::nullopt},
         {"NonAsciiAddress", "\"" + p + "\xE4\xB8\xAD.mp4\"" + after, std::nullopt},

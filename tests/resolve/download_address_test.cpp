@@ -16,17 +16,12 @@ using namespace std::string_literals;
 
 const std::string kPrefix = "http://res.tavrin.com/resources/";
 
-// The program's address against the one the page gives in GB18030, walked by
-// units: the same characters. A page that is neither UTF-8 nor GB18030 gives
-// its raw bytes, shown as GB18030 would show them.
+// The program's address against the one the page's text gives in GB18030,
+// walked by units: the same characters.
 void expect_address_matches_reference(const std::string& page, const PageResponse& response = {}) {
     const std::string address = find_download_address(Bytes(page), response, kPrefix);
     const Text reference = find_download_address_through_gb18030(page, response, kPrefix);
-    if (decide_page_charset(page, response).charset == PageCharset::neither) {
-        EXPECT_EQ(address, gb18030_to_utf8(reference)) << ::testing::PrintToString(page);
-    } else {
-        EXPECT_EQ(utf8_to_gb18030(address), reference) << ::testing::PrintToString(page);
-    }
+    EXPECT_EQ(utf8_to_gb18030(address), reference) << ::testing::PrintToString(page);
 }
 
 struct FoundCase {
@@ -71,8 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
         FoundCase{"neither_prefix_nor_quote", "plain text", kWhole, ""},
         FoundCase{"first_prefix_wins", "\"" + p + "first.mp4\" \"" + p + "second.mp4\"", kWhole,
                   p + "first.mp4"},
-        FoundCase{"single_quotes_run_on_to_the_next_double_quote",
-                  "<a href='" + p + "a.mp4'>\r\n<b class=\"x\">", kWhole, p + "a.mp4'>\r\n<b class="},
+        FoundCase{"single_quoted_address_ends_at_its_single_quote",
+                  "<video src='" + p +
+                      "a/1.mp4'></video><p>\xE4\xB8\x8B\xE4\xB8\x80\xE8\xAF\xBE</p><a href=\"/lesson/2\">",
+                  kWhole, p + "a/1.mp4"},
+        FoundCase{"single_quoted_address_ends_at_a_double_quote_that_comes_first", "'" + p + "a\"b'", kWhole,
+                  p + "a"},
+        FoundCase{"single_quote_inside_a_double_quoted_address", "\"" + p + "it's.mp4\"", kWhole,
+                  p + "it's.mp4"},
         // A character right before the prefix is one character, not a pair
         // that swallows the prefix's first byte.
         FoundCase{"utf8_character_before_the_prefix",
@@ -87,16 +88,22 @@ INSTANTIATE_TEST_SUITE_P(
                   p + kCourseE832Utf8 + ".mp4"},
         FoundCase{"utf8_cut_by_a_broken_transfer", "\"" + p + "\xE4\xB8\xAD.mp4\" <p>\xE6\x96", kBroken,
                   p + "\xE4\xB8\xAD.mp4"},
-        // Neither UTF-8 nor GB18030: the raw bytes, walked by units, where
-        // E4 B8 and AD "h" hide the first prefix.
-        FoundCase{"neither_is_cut_from_raw_bytes",
-                  ">\xE4\xB8\xAD" + p + "hidden.mp4\" \"" + p + "seen.mp4\"\xFF", kWhole, p + "seen.mp4"},
-        // The raw E4 B8 AD reads as GB18030 would show it: 涓 and one U+FFFD.
-        FoundCase{"utf8_ending_inside_a_character_is_neither", "\"" + p + "\xE4\xB8\xAD.mp4\" <p>\xE6\x96",
-                  kWhole, p + "\xE6\xB6\x93\xEF\xBF\xBD.mp4"},
+        // UTF-8 with a stray byte at its end, one fault either way: read as
+        // UTF-8, where the first prefix is whole.
+        FoundCase{"utf8_with_a_stray_byte", ">\xE4\xB8\xAD" + p + "first.mp4\" \"" + p + "second.mp4\"\xFF",
+                  kWhole, p + "first.mp4"},
+        // Read as GBK, AD and the prefix's "h" are one character: the first
+        // prefix is not there.
+        FoundCase{"declared_gbk", ">\xE4\xB8\xAD" + p + "hidden.mp4\" \"" + p + "seen.mp4\"",
+                  PageResponse{"text/html; charset=gbk"}, p + "seen.mp4"},
+        FoundCase{"utf8_ending_inside_a_character", "\"" + p + "\xE4\xB8\xAD.mp4\" <p>\xE6\x96", kWhole,
+                  p + "\xE4\xB8\xAD.mp4"},
         FoundCase{"declared_utf8_and_not", "\"" + p + "\xD6\xD0.mp4\"\xFF",
-                  PageResponse{"text/html; charset=utf-8"}, p + "\xE4\xB8\xAD.mp4"},
-        FoundCase{"zero_byte_before_the_prefix", "x\0\""s + p + "\xE4\xB8\xAD\"", kWhole, ""},
+                  PageResponse{"text/html; charset=utf-8"}, p + "\xEF\xBF\xBD\xEF\xBF\xBD.mp4"},
+        FoundCase{"zero_byte_before_the_prefix", "x\0\""s + p + "\xE4\xB8\xAD\"", kWhole, p + "\xE4\xB8\xAD"},
+        FoundCase{"zero_byte_inside_the_address", "\"" + p + "a\0b.mp4\""s, kWhole,
+                  p + "a\xEF\xBF\xBD"
+                      "b.mp4"},
         FoundCase{"zero_byte_after_the_address", "\"" + p + "\xE4\xB8\xAD\"" + "\0\xE4\xB8\xAD"s, kWhole,
                   p + "\xE4\xB8\xAD"},
         FoundCase{"not_found_page_that_holds_an_address", "<p>gone</p><a href=\"" + p + "still.mp4\">",
@@ -144,11 +151,19 @@ TEST(FindDownloadAddress, GivesTheReferenceAddressOnRandomPages) {
     }
 }
 
-TEST(CutDownloadAddress, CutsUtf8TextAtItsFirstZeroByte) {
+TEST(CutDownloadAddress, NeedsAPrefixAndAnEnd) {
     EXPECT_EQ(cut_download_address("\"" + p + "a.mp4\"", kPrefix), p + "a.mp4");
-    EXPECT_EQ(cut_download_address("\"" + p + "a\0.mp4\""s, kPrefix), "");
     EXPECT_EQ(cut_download_address("\"" + p + "a.mp4", kPrefix), "");
+    EXPECT_EQ(cut_download_address("'" + p + "a.mp4", kPrefix), "");
     EXPECT_EQ(cut_download_address("\"" + p + "a.mp4\"", ""), "");
+}
+
+TEST(ReadLessonPage, SaysHowThePageWasReadAndWhatItReplaced) {
+    const LessonPage page = read_lesson_page(Bytes("<p>\x80\xFF</p>\"" + p + "a.mp4\""),
+                                             PageResponse{"text/html; charset=gbk"}, kPrefix);
+    EXPECT_EQ(page.address, p + "a.mp4");
+    EXPECT_EQ(page.encoding, PageEncoding::gb18030);
+    EXPECT_EQ(page.replaced.bytes, 1u);
 }
 
 TEST(ResultEntry, IsTheAddressAndABlankLine) {

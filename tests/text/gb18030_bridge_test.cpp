@@ -6,7 +6,7 @@
 
 #include "support/value_model/charset.h"
 #include "support/value_model/display_encoding.h"
-#include "text/charset_check.h"
+#include "support/value_model/gb18030_reading.h"
 #include "text/gb18030.h"
 
 namespace tavrin::test {
@@ -161,13 +161,11 @@ TEST(Gb18030Bridge, DisplayReplacesBadBytesAroundForms) {
 }
 
 TEST(Gb18030Bridge, CheckingTellsACutEndFromAFault) {
-    const BridgeResult cut = append_gb18030_as_utf8("ab\x84\x31\x82", nullptr, InvalidInput::fail);
-    EXPECT_FALSE(cut.ok);
-    EXPECT_EQ(cut.stopped_at, 2u);
+    const CharsetCheck cut = check_gb18030("ab\x84\x31\x82");
+    EXPECT_EQ(cut.valid_length, 2u);
     EXPECT_TRUE(cut.cut_at_end);
-    const BridgeResult fault = append_gb18030_as_utf8("ab\xFF\x84\x31\x82\x36", nullptr, InvalidInput::fail);
-    EXPECT_FALSE(fault.ok);
-    EXPECT_EQ(fault.stopped_at, 2u);
+    const CharsetCheck fault = check_gb18030("ab\xFF\x84\x31\x82\x36");
+    EXPECT_EQ(fault.valid_length, 2u);
     EXPECT_FALSE(fault.cut_at_end);
 }
 

@@ -7,13 +7,19 @@
 namespace tavrin::test {
 namespace {
 
+using namespace std::string_literals;
+
 // 中文 in each encoding, and the UTF-8 form cut inside its last character so
 // that what is left happens to read as GBK (E4 B8, AD E6).
 const std::string kUtf8 = "<p>\xE4\xB8\xAD\xE6\x96\x87</p>";
 const std::string kGbk = "<p>\xD6\xD0\xCE\xC4</p>";
 const std::string kUtf8Cut = "<p>\xE4\xB8\xAD\xE6";
 const std::string kGbkCut = "<p>\xD6\xD0\xCE";
-const std::string kNeither = "<p>\xD6\xD0\xFF</p>";
+const std::string kFffd = "\xEF\xBF\xBD";
+// 中文 as GBK pairs read it in UTF-8, and a page's UTF-8 read as GBK:
+// E4 B8 AD E6 96 87 is 涓, U+E15F and 枃.
+const std::string kChinese = "<p>\xE4\xB8\xAD\xE6\x96\x87</p>";
+const std::string kUtf8ReadAsGbk = "<p>\xE6\xB6\x93\xEE\x85\x9F\xE6\x9E\x83</p>";
 
 constexpr const char* kNoType = "";
 constexpr const char* kTypeUtf8 = "text/html; charset=utf-8";
@@ -22,91 +28,112 @@ constexpr const char* kTypeLatin1 = "text/html; charset=iso-8859-1";
 const std::string kMetaUtf8 = "<meta charset=\"utf-8\">";
 const std::string kMetaGb2312 = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">";
 
-struct DecisionCase {
+constexpr bool kWhole = true;
+constexpr bool kBroken = false;
+constexpr PageEncoding kAsUtf8 = PageEncoding::utf8;
+constexpr PageEncoding kAsGbk = PageEncoding::gb18030;
+
+struct ReadCase {
     const char* name;
     std::string page;
     const char* content_type;
     bool arrived_whole;
-    PageCharset charset;
-    std::size_t cut;  // bytes left out at the end
+    PageEncoding encoding;
+    std::string text;
+    std::size_t replaced_bytes;
 };
 
-void PrintTo(const DecisionCase& c, std::ostream* os) {
+void PrintTo(const ReadCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class PageCharsetTable : public ::testing::TestWithParam<DecisionCase> {};
+class PageTextTable : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(PageCharsetTable, DecidesHowThePageIsRead) {
-    const DecisionCase& c = GetParam();
-    const PageCharsetDecision decision =
-        decide_page_charset(c.page, PageResponse{c.content_type, c.arrived_whole});
-    EXPECT_EQ(decision.charset, c.charset);
-    const std::size_t expected_length = c.charset == PageCharset::neither ? 0 : c.page.size() - c.cut;
-    EXPECT_EQ(decision.length, expected_length);
+TEST_P(PageTextTable, DecidesAndDecodesAsABrowser) {
+    const ReadCase& c = GetParam();
+    const PageResponse response{c.content_type, c.arrived_whole};
+    EXPECT_EQ(decide_page_encoding(c.page, response).encoding, c.encoding);
+    const PageText read = read_page_text(Bytes(c.page), response);
+    EXPECT_EQ(read.encoding, c.encoding);
+    EXPECT_EQ(read.text, c.text);
+    EXPECT_EQ(read.replaced.bytes, c.replaced_bytes);
 }
 
-constexpr bool kWhole = true;
-constexpr bool kBroken = false;
-constexpr PageCharset kAsUtf8 = PageCharset::utf8;
-constexpr PageCharset kAsGb = PageCharset::gb18030;
-constexpr PageCharset kNot = PageCharset::neither;
-
 INSTANTIATE_TEST_SUITE_P(
-    Undeclared, PageCharsetTable,
-    ::testing::Values(DecisionCase{"valid_utf8", kUtf8, kNoType, kWhole, kAsUtf8, 0},
-                      DecisionCase{"empty", "", kNoType, kWhole, kAsUtf8, 0},
-                      DecisionCase{"gbk", kGbk, kNoType, kWhole, kAsGb, 0},
-                      DecisionCase{"utf8_cut_by_a_broken_transfer", kUtf8Cut, kNoType, kBroken, kAsUtf8, 1},
-                      DecisionCase{"utf8_ending_inside_a_character", kUtf8Cut, kNoType, kWhole, kNot, 0},
-                      DecisionCase{"gbk_cut_by_a_broken_transfer", kGbkCut, kNoType, kBroken, kAsGb, 1},
-                      DecisionCase{"gbk_ending_inside_a_character", kGbkCut, kNoType, kWhole, kNot, 0},
-                      DecisionCase{"neither", kNeither, kNoType, kWhole, kNot, 0},
-                      DecisionCase{"fault_before_a_cut_end", "a\xFF\xE4", kNoType, kBroken, kNot, 0},
-                      // 81 30 22 starts no character: not a cut, whatever the
-                      // system's converter says of a tail this short.
-                      DecisionCase{"gbk_ending_in_no_character", "<p>\xD6\xD0\x81\x30\"", kNoType, kBroken,
-                                   kNot, 0}),
+    Undeclared, PageTextTable,
+    ::testing::Values(
+        ReadCase{"valid_utf8", kUtf8, kNoType, kWhole, kAsUtf8, kChinese, 0},
+        ReadCase{"empty", "", kNoType, kWhole, kAsUtf8, "", 0},
+        ReadCase{"gbk", kGbk, kNoType, kWhole, kAsGbk, kChinese, 0},
+        ReadCase{"utf8_cut_by_a_broken_transfer", kUtf8Cut, kNoType, kBroken, kAsUtf8, "<p>\xE4\xB8\xAD", 0},
+        // Only its last character is cut, so it is UTF-8, with that character
+        // shown as one U+FFFD.
+        ReadCase{"utf8_ending_inside_a_character", kUtf8Cut, kNoType, kWhole, kAsUtf8,
+                 "<p>\xE4\xB8\xAD" + kFffd, 1},
+        ReadCase{"gbk_cut_by_a_broken_transfer", kGbkCut, kNoType, kBroken, kAsGbk, "<p>\xE4\xB8\xAD", 0},
+        ReadCase{"gbk_ending_inside_a_character", kGbkCut, kNoType, kWhole, kAsGbk, "<p>\xE4\xB8\xAD" + kFffd,
+                 1},
+        // Fewer faults as GBK (the FF) than as UTF-8 (D6, D0 and FF).
+        ReadCase{"gbk_with_a_stray_byte", "<p>\xD6\xD0\xFF</p>", kNoType, kWhole, kAsGbk,
+                 "<p>\xE4\xB8\xAD" + kFffd + "</p>", 1},
+        // UTF-8 with a stray byte: one fault as UTF-8, more as GBK.
+        ReadCase{"utf8_with_a_stray_byte", "<p>\xE4\xB8\xAD\xFF\xE6\x96\x87</p>", kNoType, kWhole, kAsUtf8,
+                 "<p>\xE4\xB8\xAD" + kFffd + "\xE6\x96\x87</p>", 1},
+        // One fault each way: UTF-8 wins the tie.
+        ReadCase{"a_tie", "a\xFF", kNoType, kWhole, kAsUtf8, "a" + kFffd, 1},
+        ReadCase{"unknown_charset_is_undeclared", kGbk, kTypeLatin1, kWhole, kAsGbk, kChinese, 0},
+        ReadCase{"zero_bytes_show_as_replacement", "a\0b\0"s, kNoType, kWhole, kAsUtf8,
+                 "a" + kFffd + "b" + kFffd, 0}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
-    DeclaredUtf8, PageCharsetTable,
-    ::testing::Values(DecisionCase{"valid_utf8", kUtf8, kTypeUtf8, kWhole, kAsUtf8, 0},
-                      DecisionCase{"gbk_in_header", kGbk, kTypeUtf8, kWhole, kNot, 0},
-                      DecisionCase{"gbk_in_meta", kMetaUtf8 + kGbk, kNoType, kWhole, kNot, 0},
-                      DecisionCase{"utf8_cut_by_a_broken_transfer", kMetaUtf8 + kUtf8Cut, kNoType, kBroken,
-                                   kAsUtf8, 1},
-                      DecisionCase{"utf8_ending_inside_a_character", kUtf8Cut, kTypeUtf8, kWhole, kNot, 0},
-                      DecisionCase{"header_before_meta", kMetaGb2312 + kGbk, kTypeUtf8, kWhole, kNot, 0}),
+    Declared, PageTextTable,
+    ::testing::Values(
+        ReadCase{"utf8_in_header", kUtf8, kTypeUtf8, kWhole, kAsUtf8, kChinese, 0},
+        // Read as declared, whatever it holds: each GBK byte pair shows as
+        // two U+FFFD (D6 and D0 begin no UTF-8 character here).
+        ReadCase{"gbk_declared_utf8", kGbk, kTypeUtf8, kWhole, kAsUtf8,
+                 "<p>" + kFffd + kFffd + kFffd + kFffd + "</p>", 4},
+        ReadCase{"gbk_declared_utf8_in_meta", kMetaUtf8 + kGbk, kNoType, kWhole, kAsUtf8,
+                 kMetaUtf8 + "<p>" + kFffd + kFffd + kFffd + kFffd + "</p>", 4},
+        ReadCase{"header_before_meta", kMetaGb2312 + kUtf8, kTypeUtf8, kWhole, kAsUtf8,
+                 kMetaGb2312 + kChinese, 0},
+        ReadCase{"gbk_in_header", kGbk, kTypeGbk, kWhole, kAsGbk, kChinese, 0},
+        ReadCase{"gbk_in_meta", kMetaGb2312 + kGbk, kNoType, kWhole, kAsGbk, kMetaGb2312 + kChinese, 0},
+        ReadCase{"utf8_declared_gbk", kUtf8, kTypeGbk, kWhole, kAsGbk, kUtf8ReadAsGbk, 0},
+        ReadCase{"gbk_euro_sign",
+                 "<p>\x80"
+                 "5</p>",
+                 kTypeGbk, kWhole, kAsGbk,
+                 "<p>\xE2\x82\xAC"
+                 "5</p>",
+                 0},
+        ReadCase{"gbk_cut_by_a_broken_transfer", kGbkCut, kTypeGbk, kBroken, kAsGbk, "<p>\xE4\xB8\xAD", 0}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
-    DeclaredGbk, PageCharsetTable,
-    ::testing::Values(DecisionCase{"valid_utf8_stays_utf8", kUtf8, kTypeGbk, kWhole, kAsUtf8, 0},
-                      DecisionCase{"gbk_in_header", kGbk, kTypeGbk, kWhole, kAsGb, 0},
-                      DecisionCase{"gbk_in_meta", kMetaGb2312 + kGbk, kNoType, kWhole, kAsGb, 0},
-                      DecisionCase{"header_before_meta", kMetaUtf8 + kGbk, kTypeGbk, kWhole, kAsGb, 0},
-                      DecisionCase{"gbk_that_ends_like_cut_utf8", kUtf8Cut, kTypeGbk, kWhole, kAsGb, 0},
-                      DecisionCase{"gbk_cut_by_a_broken_transfer", kGbkCut, kTypeGbk, kBroken, kAsGb, 1},
-                      DecisionCase{"gbk_ending_inside_a_character", kGbkCut, kTypeGbk, kWhole, kNot, 0},
-                      DecisionCase{"neither", kNeither, kTypeGbk, kWhole, kNot, 0}),
+    ByteOrderMark, PageTextTable,
+    ::testing::Values(ReadCase{"utf8_mark_before_a_gbk_declaration", "\xEF\xBB\xBF" + kMetaGb2312 + kUtf8,
+                               kTypeGbk, kWhole, kAsUtf8, kMetaGb2312 + kChinese, 0},
+                      ReadCase{"utf16_little_endian", "\xFF\xFE<\0p\0>\0\x2D\x4E\x87\x65"s, kNoType, kWhole,
+                               PageEncoding::utf16le, "<p>\xE4\xB8\xAD\xE6\x96\x87", 0},
+                      ReadCase{"utf16_big_endian_with_a_pair", "\xFE\xFF\0a\xD8\x3D\xDE\x00"s, kNoType,
+                               kWhole, PageEncoding::utf16be, "a\xF0\x9F\x98\x80", 0},
+                      ReadCase{"utf16_lone_surrogate_and_odd_byte", "\xFE\xFF\xD8\x3D\0a\0"s, kNoType, kWhole,
+                               PageEncoding::utf16be, kFffd + "a" + kFffd, 3}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(DeclaredOther, PageCharsetTable,
-                         ::testing::Values(DecisionCase{"valid_utf8", kUtf8, kTypeLatin1, kWhole, kAsUtf8, 0},
-                                           DecisionCase{"gbk_is_not_guessed", kGbk, kTypeLatin1, kWhole, kNot,
-                                                        0}),
-                         [](const auto& case_info) { return std::string(case_info.param.name); });
+TEST(ReadPageText, AValidUtf8PageBecomesTheTextWithoutACopy) {
+    std::string page = kUtf8 + std::string(4096, 'x');
+    const char* storage = page.data();
+    const PageText read = read_page_text(Bytes(std::move(page)), PageResponse{});
+    EXPECT_EQ(read.text.data(), storage);
+}
 
-TEST(DecodePage, TakesUtf8AsItStandsDecodesGb18030AndReadsNothingOfNeither) {
-    const auto decoded = [](const std::string& page, PageCharsetDecision decision) {
-        return decode_page(Bytes(page), decision).text;
-    };
-    EXPECT_EQ(decoded(kUtf8, {PageCharset::utf8, kUtf8.size()}), kUtf8);
-    EXPECT_EQ(decoded(kUtf8Cut, {PageCharset::utf8, kUtf8Cut.size() - 1}), "<p>\xE4\xB8\xAD");
-    EXPECT_EQ(decoded(kGbk, {PageCharset::gb18030, kGbk.size()}), kUtf8);
-    EXPECT_EQ(decoded(kGbkCut, {PageCharset::gb18030, kGbkCut.size() - 1}), "<p>\xE4\xB8\xAD");
-    EXPECT_EQ(decoded(kNeither, {PageCharset::neither, 0}), "");
+TEST(EncodingName, IsWhatAMessageSays) {
+    EXPECT_EQ(encoding_name(PageEncoding::utf8), "UTF-8");
+    EXPECT_EQ(encoding_name(PageEncoding::gb18030), "GBK");
+    EXPECT_EQ(encoding_name(PageEncoding::utf16be), "UTF-16BE");
 }
 
 }  // namespace

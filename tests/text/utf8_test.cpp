@@ -1,7 +1,10 @@
 #include "text/utf8.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <cerrno>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,7 +32,7 @@ class Utf8LossyTable : public ::testing::TestWithParam<LossyCase> {};
 TEST_P(Utf8LossyTable, ReplacesEachMaximalInvalidPart) {
     const LossyCase& c = GetParam();
     std::string out = "<";
-    const Replaced replaced = append_utf8_lossy(c.bytes, out);
+    const Replaced replaced = append_utf8_lossy(c.bytes, &out);
     EXPECT_EQ(out, "<" + c.text);
     EXPECT_EQ(replaced.sequences, c.sequences);
     EXPECT_EQ(replaced.bytes, c.bytes_replaced);
@@ -57,6 +60,112 @@ INSTANTIATE_TEST_SUITE_P(
         LossyCase{"four_byte_cut_twice", "\xF0\x9F\x98\xF0\x9F", kFffd + kFffd, 2, 5},
         LossyCase{"zero_byte_is_a_character", std::string("a\0b", 3), std::string("a\0b", 3), 0, 0}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
+
+struct CheckCase {
+    const char* name;
+    std::string data;
+    std::size_t valid_length;
+    bool cut_at_end;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Utf8CheckTable : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(Utf8CheckTable, FindsTheFirstFaultAndTellsACutFromABreak) {
+    const CheckCase& c = GetParam();
+    const CharsetCheck check = check_utf8(c.data);
+    EXPECT_EQ(check.valid_length, c.valid_length);
+    EXPECT_EQ(check.cut_at_end, c.cut_at_end);
+    EXPECT_EQ(check.valid(c.data), c.valid_length == c.data.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf8CheckTable,
+    ::testing::Values(CheckCase{"empty", "", 0, false},
+                      CheckCase{"ascii_longer_than_a_word", "<html><body>0123456789</body></html>", 36,
+                                false},
+                      CheckCase{"zero_byte", std::string("a\0b", 3), 3, false},
+                      CheckCase{"chinese", "<p>\xE4\xB8\xAD\xE6\x96\x87</p>", 13, false},
+                      CheckCase{"two_and_four_bytes", "\xC2\xA2\xF0\x9F\x98\x80", 6, false},
+                      CheckCase{"highest_scalar", "\xF4\x8F\xBF\xBF", 4, false},
+                      CheckCase{"cut_after_one_of_three", "<p>\xE4", 3, true},
+                      CheckCase{"cut_after_two_of_three", "<p>\xE4\xB8", 3, true},
+                      CheckCase{"cut_after_three_of_four", "ab\xF0\x9F\x98", 2, true},
+                      CheckCase{"cut_lead_after_ascii_run", "0123456789abcdef\xE6", 16, true},
+                      CheckCase{"lone_continuation", "ab\x80", 2, false},
+                      CheckCase{"ff",
+                                "a\xFF"
+                                "b",
+                                1, false},
+                      CheckCase{"gbk_pair", "<p>\xD6\xD0</p>", 3, false},
+                      CheckCase{"fault_then_cut_end", "a\xFF\xE4", 1, false},
+                      CheckCase{"overlong_two_bytes", "\xC0\x80", 0, false},
+                      CheckCase{"overlong_three_bytes", "\xE0\x80\x80", 0, false},
+                      CheckCase{"overlong_start_at_end", "a\xE0\x80", 1, false},
+                      CheckCase{"surrogate", "\xED\xA0\x80", 0, false},
+                      CheckCase{"surrogate_start_at_end", "a\xED\xA0", 1, false},
+                      CheckCase{"above_10ffff", "\xF4\x90\x80\x80", 0, false},
+                      CheckCase{"five_byte_form", "\xF8\x88\x80\x80\x80", 0, false},
+                      CheckCase{"short_character_before_more",
+                                "\xE4\xB8"
+                                "a",
+                                0, false}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// The system's converter as the judge of where a fault lies: a run that
+// stops with EILSEQ has a fault, with EINVAL a cut at the end.
+class SystemUtf8Reader {
+public:
+    SystemUtf8Reader() : handle_(iconv_open("UTF-32LE", "UTF-8")) {}
+    ~SystemUtf8Reader() { iconv_close(handle_); }
+    SystemUtf8Reader(const SystemUtf8Reader&) = delete;
+    SystemUtf8Reader& operator=(const SystemUtf8Reader&) = delete;
+
+    CharsetCheck check(const std::string& data) {
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        std::string output(data.size() * 4 + 16, '\0');
+        char* in = const_cast<char*>(data.data());
+        std::size_t in_left = data.size();
+        char* out = output.data();
+        std::size_t out_left = output.size();
+        if (iconv(handle_, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1)) {
+            return {data.size(), false};
+        }
+        return {data.size() - in_left, errno == EINVAL};
+    }
+
+private:
+    iconv_t handle_;
+};
+
+TEST(CheckUtf8, AgreesWithTheSystemConverterOnRandomBytes) {
+    SystemUtf8Reader system;
+    std::mt19937 random(14);
+    // Mostly bytes that start or continue characters, with the boundaries of
+    // every rule among them.
+    const unsigned char interesting[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0,
+                                         0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0,
+                                         0xF1, 0xF3, 0xF4, 0xF5, 0xF7, 0xF8, 0xFE, 0xFF};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof interesting - 1);
+    std::uniform_int_distribution<int> length(0, 7);
+    for (int round = 0; round < 200000; ++round) {
+        std::string data;
+        for (int k = length(random); k > 0; --k) {
+            data.push_back(static_cast<char>(interesting[pick(random)]));
+        }
+        const CharsetCheck expected = system.check(data);
+        const CharsetCheck got = check_utf8(data);
+        ASSERT_EQ(got.valid_length, expected.valid_length) << ::testing::PrintToString(data);
+        // The system's converter also calls a lead byte that can start no
+        // character (F5 and up) cut when it is last; a cut here is a real one.
+        if (got.cut_at_end) {
+            ASSERT_TRUE(expected.cut_at_end) << ::testing::PrintToString(data);
+        }
+    }
+}
 
 }  // namespace
 }  // namespace tavrin::test

@@ -6,10 +6,11 @@
 #include <cstddef>
 #include <new>
 
+#include "support/value_model/gb18030_reading.h"
 #include "text/ascii_case.h"
-#include "text/charset_check.h"
 #include "text/gb18030_bridge.h"
 #include "text/iconv_converter.h"
+#include "text/utf8.h"
 
 namespace tavrin::test {
 
@@ -33,20 +34,17 @@ bool names_gb18030(const Text& name) {
     return equals_ignoring_ascii_case(name, "gb18030");
 }
 
-// UTF-8 and GB18030 go through the bridge, which knows the forms the
-// system's converter lacks.
+// UTF-8 and GB18030 go through the program's encoder and its reading back,
+// which know the forms the system's converter lacks.
 ByteSet convert_through_bridge(std::string_view data, bool to_gb18030) {
     ByteSet output;
-    try {
-        const BridgeResult result = to_gb18030 ? append_utf8_as_gb18030(data, &output, InvalidInput::fail)
-                                               : append_gb18030_as_utf8(data, &output, InvalidInput::fail);
-        if (!result.ok) {
+    if (to_gb18030) {
+        if (!check_utf8(data).valid(data) || !append_utf8_as_gb18030(data, output)) {
             return {};
         }
-    } catch (const std::bad_alloc&) {
-        return {};
+        return output;
     }
-    return output;
+    return gb18030_to_utf8_strictly(data, output) ? output : ByteSet();
 }
 
 }  // namespace

@@ -8,16 +8,11 @@ namespace tavrin::test {
 
 ReferenceReading read_course_page_through_gb18030(std::string_view page, const PageResponse& response,
                                                   const Site& site) {
-    const PageCharsetDecision decision = decide_page_charset(page, response);
-    const std::string_view read = page.substr(0, decision.length);
-    ByteSet in_gb18030;
-    if (decision.charset == PageCharset::utf8) {
-        in_gb18030 = convert_charset(read, "UTF-8", "GB18030");
-    } else if (decision.charset == PageCharset::gb18030) {
-        in_gb18030 = ByteSet(read);
-    }
+    // The page is decided and decoded as the program does it; from there on
+    // the model holds it in GB18030.
+    const PageText decoded = read_page_text(Bytes(std::string(page)), response);
     ReferenceReading reading;
-    reading.text = text_from_bytes(in_gb18030);
+    reading.text = text_from_bytes(convert_charset(decoded.text, "UTF-8", "GB18030"));
     const Text& text = reading.text;
     const Pattern& pattern = lesson_pattern().expression;
     pattern.for_each_match(text, {}, [&](const MatchRecord& match) {
@@ -27,12 +22,8 @@ ReferenceReading read_course_page_through_gb18030(std::string_view page, const P
         reading.match_ends.push_back(
             static_cast<std::size_t>(match.groups[0].offset + match.groups[0].length));
     });
-    const bool readable =
-        decision.charset != PageCharset::neither && !(in_gb18030.empty() && decision.length > 0);
     if (page.empty()) {
         reading.outcome = CoursePageOutcome::nothing_fetched;
-    } else if (!readable) {
-        reading.outcome = CoursePageOutcome::not_convertible;
     } else {
         reading.outcome =
             reading.rows.empty() ? CoursePageOutcome::no_lessons : CoursePageOutcome::lessons_found;

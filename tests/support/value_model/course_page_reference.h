@@ -1,8 +1,8 @@
 #pragma once
-// A course page read the long way, in the GB18030 model: the page
-// brought into GB18030 by the same decision as the program's, its text cut at
-// its first zero byte, searched there, and its cells cut as GB18030 texts.
-// The program's reading must give the same lessons.
+// A course page read the long way, in the GB18030 model: the page decoded
+// as the program decodes it, brought into GB18030, searched there, and its
+// cells cut as GB18030 texts. The program's reading, which searches the UTF-8
+// text, must give the same lessons.
 
 #include <string_view>
 #include <vector>

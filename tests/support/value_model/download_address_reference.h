@@ -10,11 +10,13 @@
 namespace tavrin::test {
 
 // From the first `prefix` at a unit start to the next double quote at a unit
-// start; the text ends at its first zero byte.
+// start, or, when a single quote stands right before the prefix, to the next
+// single or double quote at a unit start, whichever comes first. The text
+// ends at its first zero byte.
 Text cut_download_address_by_units(std::string_view page_text, std::string_view prefix);
 
-// The page brought into GB18030 by the program's decision (a page that is
-// neither is taken as its raw bytes), then cut as above.
+// The page decoded as the program decodes it and brought into GB18030, then
+// cut as above.
 Text find_download_address_through_gb18030(std::string_view page, const PageResponse& response,
                                            std::string_view prefix);
 
