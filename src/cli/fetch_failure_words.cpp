@@ -37,6 +37,12 @@ std::string fetch_failure_words(const FetchResult& result) {
             return "page too large";
         case FetchFailure::batch_too_large:
             return "the pages fetched at the same time grew too large together";
+        case FetchFailure::url_too_long:
+            return "the URL is too long, nothing fetched";
+        case FetchFailure::header_too_large:
+            return "the server's response header is too large";
+        case FetchFailure::unrequested_encoding:
+            return "the server sent the page compressed (" + result.detail + "), which was not asked for";
         case FetchFailure::other:
             break;
     }

@@ -1,5 +1,7 @@
 #include "gui/fetch_failure_text.h"
 
+#include "gui/services.h"
+
 namespace tavrin {
 
 QString fetch_failure_reason(const FetchResult& result) {
@@ -35,6 +37,13 @@ QString fetch_failure_reason(const FetchResult& result) {
             return QStringLiteral("页面过大");
         case FetchFailure::batch_too_large:
             return QStringLiteral("同时读取的页面合计过大");
+        case FetchFailure::url_too_long:
+            return QStringLiteral("网址过长");
+        case FetchFailure::header_too_large:
+            return QStringLiteral("服务器的响应头过大");
+        case FetchFailure::unrequested_encoding:
+            return QStringLiteral("服务器发来的页面经过压缩（") + qt_text(result.detail) +
+                   QStringLiteral("），无法读取");
         case FetchFailure::other:
             break;
     }

@@ -71,7 +71,7 @@ public:
 
 private:
     // Why the transfer was stopped from our side.
-    enum class Stop { no, decided, size_limit, budget };
+    enum class Stop { no, decided, size_limit, budget, encoding };
 
     static std::size_t receive(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t receive_header(char* data, std::size_t size, std::size_t count, void* self);
@@ -103,6 +103,9 @@ private:
     // True from the moment a request went out on an open connection until a
     // response line came back.
     bool awaiting_answer_ = false;
+    // The Content-Encoding of the response whose headers came last; empty
+    // when it names none, or "identity".
+    std::string content_encoding_;
     std::exception_ptr receive_error_;
     std::string body_;  // the buffer, charged to the budget; the result's body at the end
     char error_text_[CURL_ERROR_SIZE] = {};

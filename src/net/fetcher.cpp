@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "net/curl_request.h"
+#include "text/ascii_case.h"
 #include "text/gb18030.h"
 
 namespace tavrin {
@@ -118,6 +119,33 @@ CURLcode shape_request(CURL* easy, const std::string& request_url, const FetchOp
     return code;
 }
 
+// The value of the header `name` (lower case) when `line` is that header,
+// blanks around it removed.
+std::optional<std::string_view> header_value(std::string_view line, std::string_view name) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || !equals_ignoring_ascii_case(line.substr(0, colon), name)) {
+        return std::nullopt;
+    }
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() &&
+           (value.back() == ' ' || value.back() == '\t' || value.back() == '\r' || value.back() == '\n')) {
+        value.remove_suffix(1);
+    }
+    return value;
+}
+
+// Whether curl stopped reading a response's header at its limits: one line
+// over 100 KiB it reports as storage running out, too many lines together in
+// words of its own.
+bool header_limit_reached(CURLcode code, const char* error_text) {
+    return code == CURLE_OUT_OF_MEMORY ||
+           (code == CURLE_RECV_ERROR &&
+            std::string_view(error_text).find("Too large response headers") != std::string_view::npos);
+}
+
 // Bytes that arrived before one of these failures are returned.
 bool keeps_partial_body(CURLcode code) {
     switch (code) {
@@ -201,6 +229,12 @@ PreparedUrl prepare_url(std::string_view url) {
     if (text.empty()) {
         prepared.refusal = FetchFailure::empty_url;
         prepared.detail = "the URL is empty";
+        return prepared;
+    }
+    if (text.size() > kMaxUrlBytes) {
+        prepared.refusal = FetchFailure::url_too_long;
+        prepared.detail = "the URL is " + std::to_string(text.size()) + " bytes long, more than the " +
+                          std::to_string(kMaxUrlBytes) + " a request carries";
         return prepared;
     }
     if (const std::size_t at = first_control_character(text); at != std::string_view::npos) {
@@ -320,6 +354,11 @@ std::size_t PageTransfer::receive(char* data, std::size_t size, std::size_t coun
 
 bool PageTransfer::store(std::string_view piece) {
     awaiting_answer_ = false;
+    if (!content_encoding_.empty()) {
+        // Compressed bytes are no page the program can read.
+        stop_ = Stop::encoding;
+        return false;
+    }
     if (first_piece_) {
         first_piece_ = false;
         // A body that announces its length gets its buffer at once, within the
@@ -421,7 +460,16 @@ std::size_t PageTransfer::receive_header(char* data, std::size_t size, std::size
     const std::string_view line(data, size * count);
     self->awaiting_answer_ = false;
     if (line.starts_with("HTTP/")) {
+        // A new response (after a redirect, or a 100 Continue) says anew.
         self->headers_complete_ = false;
+        self->content_encoding_.clear();
+    }
+    if (const std::optional<std::string_view> coding = header_value(line, "content-encoding")) {
+        if (!coding->empty() && !equals_ignoring_ascii_case(*coding, "identity")) {
+            // Named in messages: the server's words, kept short.
+            constexpr std::size_t kNamed = 40;
+            self->content_encoding_ = coding->substr(0, kNamed);
+        }
     }
     if (line == "\r\n" || line == "\n") {
         self->headers_complete_ = true;
@@ -476,6 +524,10 @@ FetchResult PageTransfer::finish(CURLcode code) {
             result.detail = "the body reached the limit of " + std::to_string(max_body_bytes_) + " bytes";
             result.body = Bytes(std::move(body_));
             return result;
+        case Stop::encoding:
+            result.failure = FetchFailure::unrequested_encoding;
+            result.detail = content_encoding_;
+            return result;
         case Stop::budget:
             result.failure = FetchFailure::batch_too_large;
             result.detail = "the bodies fetched at once reached their shared limit of " +
@@ -486,6 +538,11 @@ FetchResult PageTransfer::finish(CURLcode code) {
     if (code == CURLE_OK && !headers_complete_) {
         result.failure = FetchFailure::broken_read;
         result.detail = "the connection closed in the middle of the response headers";
+        return result;
+    }
+    if (first_piece_ && header_limit_reached(code, error_text_)) {
+        result.failure = FetchFailure::header_too_large;
+        result.detail = error_text_[0] != '\0' ? error_text_ : curl_easy_strerror(code);
         return result;
     }
     result.failure = code == CURLE_OPERATION_TIMEDOUT ? timed_out_failure() : failure_of(code, easy_);

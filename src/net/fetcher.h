@@ -35,20 +35,29 @@ enum class FetchFailure {
     control_character,   // a control character (below 0x20, or 0x7F) in the URL; nothing was sent
     host_not_found,
     connection_refused,
-    timed_out,         // no connection (TLS handshake included) in time, or the transfer
-                       // stalled; the bytes that arrived before a stall are kept
-    no_answer,         // the request went out on an accepted connection and no response
-                       // line came back before a time-out
-    time_limit,        // the whole fetch took longer than its time limit; what arrived is kept
-    tls_failure,       // handshake failed or the certificate was rejected
-    redirect_refused,  // a redirect to another scheme, or too many redirects
-    broken_read,       // the connection broke in the middle of the body (what arrived is
-                       // kept), or closed before a whole response head
-    body_too_large,    // the body reached its size limit; what arrived is kept
-    batch_too_large,   // the bodies of the transfers running at once reached their shared
-                       // limit (see `BatchOptions`); what arrived is kept
+    timed_out,             // no connection (TLS handshake included) in time, or the transfer
+                           // stalled; the bytes that arrived before a stall are kept
+    no_answer,             // the request went out on an accepted connection and no response
+                           // line came back before a time-out
+    time_limit,            // the whole fetch took longer than its time limit; what arrived is kept
+    tls_failure,           // handshake failed or the certificate was rejected
+    redirect_refused,      // a redirect to another scheme, or too many redirects
+    broken_read,           // the connection broke in the middle of the body (what arrived is
+                           // kept), or closed before a whole response head
+    body_too_large,        // the body reached its size limit; what arrived is kept
+    batch_too_large,       // the bodies of the transfers running at once reached their shared
+                           // limit (see `BatchOptions`); what arrived is kept
+    url_too_long,          // longer than a request may carry (kMaxUrlBytes); nothing was sent
+    header_too_large,      // the response's header ran past what curl reads of one
+    unrequested_encoding,  // the body came in a content coding (gzip ...) that was not asked for;
+                           // `detail` names it, and nothing of the body is kept
     other,
 };
+
+// The longest URL a request carries. curl gives up on a request of about
+// 1 MiB with words of its own ("Out of memory"); a link this long is no
+// lesson's.
+inline constexpr std::size_t kMaxUrlBytes = 256 * 1024;
 
 // Looks at a body while it arrives, for a caller that needs only its
 // beginning: called after each piece with the whole body so far. Once the rest

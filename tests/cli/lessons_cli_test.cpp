@@ -209,6 +209,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LessonsCliFailure,
     ::testing::Values(
         FailureCase{"NobodyListens", {}, true, 0, "could not fetch the course page: connection refused"},
+        FailureCase{
+            "CompressedThoughNotAskedFor",
+            answer("HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n\x1F\x8B\x08\x00zz"), false, 0,
+            "could not fetch the course page: the server sent the page compressed (gzip), which was not "
+            "asked for"},
+        FailureCase{"HeaderTooLarge",
+                    answer("HTTP/1.0 200 OK\r\nX-Big: " + std::string(300'000, 'a') + "\r\n\r\n" +
+                           course_page(lesson_entry("1", "/lesson/1", "t"))),
+                    false, 0, "could not fetch the course page: the server's response header is too large"},
         FailureCase{"BrokenBytesAndNoLessons", answer(http_response(200, "<html>\xff\xfe\xff</html>")), false,
                     0, "no lessons on the course page"},
         FailureCase{"NoLessons", answer(http_response(200, course_page("<li>即将开课</li>\n"))), false, 0,

@@ -177,6 +177,20 @@ TEST(ResolveCli, PrintsAddressesAsThePageWroteThemOneALine) {
     EXPECT_THAT(lines_of(run.out), ElementsAre(chinese, resource_address("2.mp4"), address_of(1)));
 }
 
+TEST(ResolveCli, SaysHowManyBytesOfALessonPageShowAsReplacements) {
+    LocalHttpServer server;
+    server.set_response("/lesson/1",
+                        http_response(200, "<p>\xFF\xFF</p><video src=\"" + address_of(1) + "\">"));
+
+    const ChildResult run = run_cli({"resolve", server.url("/lesson/1")});
+
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(lines_of(run.out), ElementsAre(address_of(1)));
+    EXPECT_THAT(run.err,
+                HasSubstr("line 1: " + server.url("/lesson/1") +
+                          ": 2 bytes of the lesson page could not be read as UTF-8 and show as U+FFFD"));
+}
+
 TEST(ResolveCli, AUtf8CharacterBeforeTheClosingQuoteEndsTheAddress) {
     LocalHttpServer server;
     // Cut from the raw bytes, the last byte of 课 paired with the quote and

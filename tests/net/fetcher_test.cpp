@@ -192,6 +192,15 @@ ResponseShape no_length() {
     return shape;
 }
 const std::string kCutHead = "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n";
+
+// A response head of `lines` header lines of `length` bytes each.
+std::string many_header_lines(int lines, std::size_t length) {
+    std::string head = "HTTP/1.0 200 OK\r\n";
+    for (int i = 0; i < lines; ++i) {
+        head += "X-Header-" + std::to_string(i) + ": " + std::string(length, 'b') + "\r\n";
+    }
+    return head + "\r\n";
+}
 const std::string kCutResponse = kCutHead + std::string(1000, 'c');
 
 std::vector<AnswerCase> answer_cases() {
@@ -223,6 +232,18 @@ std::vector<AnswerCase> answer_cases() {
         {"HeadersCut", partly(kCutResponse, Delivery::cut, 20), "", FetchFailure::broken_read},
         {"ClosedWithoutAnswer", partly(kCutResponse, Delivery::cut, 0), "", FetchFailure::broken_read},
         {"AcceptsAndNeverAnswers", partly("", Delivery::never_answer, 0), "", FetchFailure::no_answer},
+        // No content coding is asked for; one that comes anyway is named,
+        // not read as the page. "identity" is no coding.
+        {"GzipNotAskedFor", whole("HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n\x1F\x8B\x08\x00zz"), "",
+         FetchFailure::unrequested_encoding},
+        {"IdentityCoding", whole("HTTP/1.0 200 OK\r\ncontent-encoding: identity\r\n\r\nplain"), "plain",
+         FetchFailure::none},
+        // curl reads at most 100 KiB of one header line, 300 KiB of a header.
+        {"OneHeaderLineTooLarge",
+         whole("HTTP/1.0 200 OK\r\nX-Big: " + std::string(300'000, 'a') + "\r\n\r\nbody"), "",
+         FetchFailure::header_too_large},
+        {"HeaderTooLargeInAll", whole(many_header_lines(400, 1000) + "body"), "",
+         FetchFailure::header_too_large},
     };
 }
 
@@ -248,6 +269,19 @@ TEST(FetcherAnswer, FetchUrlGivesTheBodyAlone) {
     server.set_route("/cut", partly(kCutResponse, Delivery::cut, kCutHead.size() + 10));
     EXPECT_EQ(body_of(server.url("/p")), "<p>no</p>");
     EXPECT_EQ(body_of(server.url("/cut")), std::string(10, 'c'));
+}
+
+TEST(FetcherAnswer, NamesTheCodingOnlyOfTheResponseTheBodyCameWith) {
+    LocalHttpServer server;
+    server.set_response("/moved", "HTTP/1.0 302 Found\r\nContent-Encoding: gzip\r\nLocation: /plain\r\n\r\n");
+    server.set_response("/plain", http_response(200, "plain"));
+    server.set_response("/br", "HTTP/1.0 200 OK\r\nContent-Encoding: br\r\n\r\n\x0B\x02");
+    const FetchResult moved = fetch_page(server.url("/moved"));
+    EXPECT_EQ(moved.failure, FetchFailure::none) << moved.detail;
+    EXPECT_EQ(moved.body.view(), "plain");
+    const FetchResult br = fetch_page(server.url("/br"));
+    EXPECT_EQ(br.failure, FetchFailure::unrequested_encoding);
+    EXPECT_EQ(br.detail, "br");
 }
 
 TEST(FetcherAnswer, GivesTheContentTypeOfTheResponseTheBodyCameWith) {
@@ -443,7 +477,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Ftp", "ftp://127.0.0.1:{port}/p", FetchFailure::unsupported_scheme},
         RefusedCase{"File", "file:///etc/hostname", FetchFailure::unsupported_scheme},
         RefusedCase{"Gopher", "gopher://127.0.0.1:{port}/p", FetchFailure::unsupported_scheme},
-        RefusedCase{"UnknownScheme", "tavrin://127.0.0.1:{port}/p", FetchFailure::malformed_url}),
+        RefusedCase{"UnknownScheme", "tavrin://127.0.0.1:{port}/p", FetchFailure::malformed_url},
+        RefusedCase{"TooLong", "http://127.0.0.1:{port}/p?" + std::string(kMaxUrlBytes, 'q'),
+                    FetchFailure::url_too_long}),
     [](const auto& case_info) { return case_info.param.name; });
 
 struct PrepareCase {
