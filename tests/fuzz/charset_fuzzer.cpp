@@ -1,9 +1,9 @@
-// Character-set conversion of the value model and the decision of how a page
-// is read, on any bytes: nothing crashes, valid UTF-8 always converts, a
-// conversion that succeeds comes back to the same bytes, a page is read as
-// GB18030 only when it cannot be read as UTF-8 and never when it declares
-// UTF-8, and a page cut inside its last character by a broken transfer is
-// read without it.
+// Character-set conversion of the value model and the reading of a page's
+// bytes, on any bytes: nothing crashes; valid UTF-8 always converts and a
+// conversion that succeeds comes back to the same bytes; no page is refused:
+// its text is always valid UTF-8 without a zero byte; a valid UTF-8 page that
+// declares nothing is read as it stands; a page is read as it declares; a
+// page cut inside its last character by a broken transfer is read without it.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "listing/course_page.h"
 #include "support/value_model/charset.h"
 #include "support/value_model/display_encoding.h"
+#include "text/declared_charset.h"
 #include "text/page_text.h"
 
 namespace tavrin::test {
@@ -70,49 +70,55 @@ void check_display(const ByteSet& data) {
     }
 }
 
-// The page is decoded once: valid UTF-8 as it stands, a page that is not
-// UTF-8 as GB18030 only when it reads as GB18030 whole, and its text is then
-// the text GB18030 converts to; a page that is neither lists nothing.
-void check_page_decision(const ByteSet& data) {
-    const PageCharsetDecision decision = decide_page_charset(data, {});
-    const PageText decoded = decode_page(Bytes(data), decision);
-    if (is_utf8(data)) {
-        FUZZ_EXPECT(decision.charset == PageCharset::utf8 && decoded.text == data,
-                    "valid UTF-8 page \"" + escaped(data) + "\" is not read as it stands");
-        return;
+// The text a page gives, whatever its bytes.
+void check_page_text(const ByteSet& data) {
+    for (const char* content_type : {"", "text/html; charset=utf-8", "text/html; charset=gbk"}) {
+        for (const bool whole : {true, false}) {
+            const PageText read = read_page_text(Bytes(data), PageResponse{content_type, whole});
+            FUZZ_EXPECT(is_utf8(read.text) && read.text.find('\0') == std::string::npos,
+                        "page \"" + escaped(data) + "\" gave a text that is not clean UTF-8");
+            FUZZ_EXPECT(read.replaced.bytes <= data.size() && read.replaced.sequences <= read.replaced.bytes,
+                        "page \"" + escaped(data) + "\" replaced more than it holds");
+        }
     }
-    switch (decision.charset) {
-        case PageCharset::utf8:
-            FUZZ_EXPECT(false, "page \"" + escaped(data) + "\" that is not UTF-8 was read as UTF-8");
-            break;
-        case PageCharset::gb18030:
-            FUZZ_EXPECT(is_valid_in_charset(data, "GB18030") &&
-                            decoded.text == convert_charset(data, "GB18030", "UTF-8"),
-                        "page \"" + escaped(data) + "\" read as GB18030 is not its GB18030 text");
-            break;
-        case PageCharset::neither:
-            FUZZ_EXPECT(decoded.text.empty(),
-                        "page \"" + escaped(data) + "\" that no reading can use was read");
-            FUZZ_EXPECT(read_course_page_lessons(Bytes(data), {}, [](const LessonCells&) {}).outcome ==
-                            CoursePageOutcome::not_convertible,
-                        "page \"" + escaped(data) + "\" that no reading can use is not said to be so");
-            break;
+    std::string shown_zeros;
+    for (const char c : data) {
+        shown_zeros += c == '\0' ? std::string("\xEF\xBF\xBD") : std::string(1, c);
+    }
+    const bool marked = data.starts_with("\xEF\xBB\xBF") || data.starts_with("\xFE\xFF") ||
+                        data.starts_with("\xFF\xFE");
+    if (is_utf8(data) && !marked) {
+        const PageText declared_utf8 = read_page_text(Bytes(data), PageResponse{"text/html; charset=utf-8"});
+        FUZZ_EXPECT(declared_utf8.text == shown_zeros && declared_utf8.replaced.bytes == 0,
+                    "valid UTF-8 page \"" + escaped(data) + "\" is not read as it stands");
+        if (decide_page_encoding(data, {}).encoding == PageEncoding::utf8) {
+            FUZZ_EXPECT(read_page_text(Bytes(data), {}).text == shown_zeros,
+                        "valid UTF-8 page \"" + escaped(data) + "\" is not read as it stands");
+        }
+    }
+    if (!marked) {
+        FUZZ_EXPECT(decide_page_encoding(data, PageResponse{"text/html; charset=utf-8"}).encoding ==
+                            PageEncoding::utf8 &&
+                        decide_page_encoding(data, PageResponse{"text/html; charset=gbk"}).encoding ==
+                            PageEncoding::gb18030,
+                    "page \"" + escaped(data) + "\" is not read as it declares");
     }
 }
 
-// A page that declares UTF-8 is never read as GB18030; a page whose transfer
-// broke off inside its last character is read as UTF-8 without it.
-void check_page_response(const ByteSet& data) {
-    const PageCharsetDecision declared = decide_page_charset(data, PageResponse{"text/html; charset=utf-8"});
-    FUZZ_EXPECT(declared.charset != PageCharset::gb18030,
-                "page \"" + escaped(data) + "\" declares UTF-8 but was read as GB18030");
-
+// A page whose transfer broke off inside its last character is read as
+// UTF-8 without it.
+void check_cut_page(const ByteSet& data) {
     const std::string_view kept = without_cut_character(data);
-    if (kept.size() == data.size() || data.empty()) {
+    if (kept.size() == data.size() || data.empty() || data.starts_with("\xEF\xBB\xBF") ||
+        declared_charset(data, "") != DeclaredCharset::none) {
         return;
     }
-    const PageCharsetDecision broken = decide_page_charset(data, PageResponse{"", false});
-    FUZZ_EXPECT(broken.charset == PageCharset::utf8 && broken.length == kept.size(),
+    const PageText read = read_page_text(Bytes(data), PageResponse{"", false});
+    std::string expected;
+    for (const char c : kept) {
+        expected += c == '\0' ? std::string("\xEF\xBF\xBD") : std::string(1, c);
+    }
+    FUZZ_EXPECT(read.encoding == PageEncoding::utf8 && read.text == expected,
                 "UTF-8 page \"" + escaped(data) + "\" cut inside its last character was not read without it");
 }
 
@@ -125,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_from_utf8(bytes);
     check_from_gb18030(bytes);
     check_display(bytes);
-    check_page_decision(bytes);
-    check_page_response(bytes);
+    check_page_text(bytes);
+    check_cut_page(bytes);
     return 0;
 }

@@ -1,8 +1,9 @@
 // Reading a course page: the program's reading gives the rows of the
 // reference reading through GB18030, byte for byte once in GB18030; the
 // search bounded by the pattern's literal pieces finds what the plain search
-// finds; and a page cut short lists exactly the lessons that lie whole
-// before the cut.
+// finds; a page cut short lists exactly the lessons that lie whole before
+// the cut; and no page is refused for a stray byte: one at each end of a
+// valid UTF-8 page leaves its rows as they were.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -135,6 +136,19 @@ void check_cut(const ReferenceReading& whole, const std::string& page, std::size
                     std::to_string(boundary) + " lists:" + shown(at_boundary.rows));
 }
 
+// A stray byte at each end of a valid UTF-8 page costs two characters, not a
+// lesson.
+void check_stray_bytes(const std::string& page) {
+    if (!is_utf8(page)) {
+        return;
+    }
+    tavrin::CoursePageOutcome outcome{};
+    const Rows rows = program_rows(page, outcome);
+    const Rows with_strays = program_rows("\xFF" + page + "\xFF", outcome);
+    FUZZ_EXPECT(with_strays == rows, "valid UTF-8 page \"" + escaped(page) + "\" lists" + shown(rows) +
+                                         "\n     but with a stray byte at each end" + shown(with_strays));
+}
+
 // Pieces a lesson list is made of; a tokenised input spells its page with
 // them, so whole and nearly whole entries turn up at once.
 constexpr std::array<std::string_view, 16> kTokens = {
@@ -177,5 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                             "\n     where the reference lists" + shown(reference.rows) +
                                             "\n     for \"" + escaped(page) + "\"");
     check_cut(reference, page, cut_at % (page.size() + 1));
+    check_stray_bytes(page);
     return 0;
 }

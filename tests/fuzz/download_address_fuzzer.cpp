@@ -1,7 +1,6 @@
 // Finding the download address on a lesson page. The cut over a UTF-8 text is
 // the one a search by characters finds. Every page gives the address that
-// its GB18030 form, walked by units, gives (a page that is neither UTF-8 nor
-// GB18030 is cut from its raw bytes and shown as GB18030). Every address
+// its text's GB18030 form, walked by units, gives. Every address
 // starts with the resource prefix and holds no quote that a character could
 // hide. A transfer that stopped anywhere after the closing quote (and, for a
 // UTF-8 page, broke off inside a character there) gives the same address.
@@ -37,44 +36,22 @@ std::string_view prefix() {
     return kTavrinSite.resource_prefix;
 }
 
-std::size_t unit_end(std::string_view text, std::size_t pos) {
-    const bool pair = static_cast<unsigned char>(text[pos]) >= 0x80 && pos + 1 < text.size();
-    return pos + (pair ? 2 : 1);
-}
-
-// Where the address stands in the page text: from the first prefix at a unit
-// start to the first quote at a unit start after it.
+// Where the address stands in a UTF-8 text, where every ASCII byte is a
+// character of its own: from the first prefix to the first double quote
+// after it, or, when a single quote stands right before the prefix, to the
+// first single or double quote.
 struct Span {
     std::size_t begin;
     std::size_t quote;
 };
 
-std::optional<Span> reference_span(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size() && text.substr(pos, prefix().size()) != prefix()) {
-        pos = unit_end(text, pos);
-    }
-    if (pos >= text.size()) {
-        return std::nullopt;
-    }
-    const std::size_t begin = pos;
-    while (pos < text.size() && text[pos] != '"') {
-        pos = unit_end(text, pos);
-    }
-    if (pos >= text.size()) {
-        return std::nullopt;
-    }
-    return Span{begin, pos};
-}
-
-// In UTF-8 every ASCII byte is a character of its own, so there the prefix and
-// the quote are found byte by byte.
 std::optional<Span> utf8_span(std::string_view text) {
     const std::size_t begin = text.find(prefix());
     if (begin == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::size_t quote = text.find('"', begin);
+    const bool single_quoted = begin > 0 && text[begin - 1] == '\'';
+    const std::size_t quote = text.find_first_of(single_quoted ? "'\"" : "\"", begin);
     if (quote == std::string_view::npos) {
         return std::nullopt;
     }
@@ -88,13 +65,12 @@ std::string expected_address(std::string_view page, const PageResponse& response
 }
 
 void check_cut(std::string_view page) {
-    const std::string_view text = up_to_zero(page);
-    if (!is_utf8(text)) {
+    if (!is_utf8(page)) {
         return;
     }
     const std::string address = cut_download_address(page, prefix());
-    const std::optional<Span> span = utf8_span(text);
-    const std::string expected = span ? std::string(text.substr(span->begin, span->quote - span->begin)) : "";
+    const std::optional<Span> span = utf8_span(page);
+    const std::string expected = span ? std::string(page.substr(span->begin, span->quote - span->begin)) : "";
     FUZZ_EXPECT(address == expected, "text \"" + escaped(page) + "\" gave \"" + escaped(address) +
                                          "\", the search by characters gives \"" + escaped(expected) + "\"");
 }
@@ -106,42 +82,38 @@ void check_address(std::string_view page, std::size_t cut_choice) {
     const std::string expected = expected_address(page, PageResponse{});
     FUZZ_EXPECT(address == expected, "page \"" + escaped(page) + "\" gave \"" + escaped(address) +
                                          "\", expected \"" + escaped(expected) + "\"");
-    const std::string_view text = up_to_zero(page);
-    if (is_utf8(page) || is_gb18030_shaped(text)) {
-        FUZZ_EXPECT(address.find('"') == std::string::npos,
-                    "page \"" + escaped(page) + "\" gave the address \"" + escaped(address) + "\"");
-    }
+    FUZZ_EXPECT(address.find('"') == std::string::npos,
+                "page \"" + escaped(page) + "\" gave the address \"" + escaped(address) + "\"");
 
-    // A transfer that stopped anywhere after the closing quote. On a page
-    // that is not UTF-8, bytes after the quote may be what makes it so: a
-    // part that reads as UTF-8 is then read as UTF-8, and is not compared.
-    const std::optional<Span> span = is_utf8(page) ? utf8_span(text) : reference_span(text);
+    // A transfer of a UTF-8 page that stopped anywhere after the quote that
+    // ends the address, and is still read as UTF-8, gives the same address.
+    const PageDecision whole = decide_page_encoding(page, PageResponse{});
+    if (whole.encoding != PageEncoding::utf8 || whole.byte_order_mark != 0 || !is_utf8(page)) {
+        return;
+    }
+    const std::optional<Span> span = utf8_span(page);
     if (!span) {
         return;
     }
     const std::size_t shortest = span->quote + 1;
     const std::size_t cut = shortest + cut_choice % (page.size() - shortest + 1);
     const std::string_view part = page.substr(0, cut);
-    if (!is_utf8(page) && is_utf8(without_cut_character(part))) {
+    const PageResponse broken{"", false};
+    if (decide_page_encoding(part, broken).encoding != PageEncoding::utf8) {
         return;
     }
-    const std::string from_part =
-        find_download_address(Bytes(std::string(part)), PageResponse{"", false}, prefix());
+    const std::string from_part = find_download_address(Bytes(std::string(part)), broken, prefix());
     FUZZ_EXPECT(from_part == address, "the first " + std::to_string(cut) + " bytes of \"" + escaped(page) +
                                           "\" gave \"" + escaped(from_part) + "\", the whole page \"" +
                                           escaped(address) + "\"");
 }
 
-// The address in each way the page can be read: by units over its raw bytes,
-// and, where its text is UTF-8, by characters.
+// The address in each way the page can be read: as UTF-8, as GBK, and as the
+// page decides for itself.
 std::vector<std::string> addresses_in_every_reading(std::string_view page) {
-    const std::string_view text = up_to_zero(page);
-    const auto address_of = [text](const std::optional<Span>& span) {
-        return span ? std::string(text.substr(span->begin, span->quote - span->begin)) : std::string();
-    };
-    std::vector<std::string> addresses{address_of(reference_span(text))};
-    if (is_utf8(text)) {
-        addresses.push_back(address_of(utf8_span(text)));
+    std::vector<std::string> addresses;
+    for (const char* content_type : {"text/html; charset=utf-8", "text/html; charset=gbk", ""}) {
+        addresses.push_back(find_download_address(Bytes(std::string(page)), PageResponse{content_type}, prefix()));
     }
     return addresses;
 }
