@@ -1,5 +1,6 @@
 #include "text/page_text.h"
 
+#include <optional>
 #include <utility>
 
 #include "text/declared_charset.h"
@@ -100,23 +101,9 @@ void show_zero_bytes(std::string& text) {
     text.swap(shown);
 }
 
-}  // namespace
-
-std::string_view encoding_name(PageEncoding encoding) {
-    switch (encoding) {
-        case PageEncoding::utf8:
-            return "UTF-8";
-        case PageEncoding::gb18030:
-            return "GBK";
-        case PageEncoding::utf16le:
-            return "UTF-16LE";
-        case PageEncoding::utf16be:
-            return "UTF-16BE";
-    }
-    return "UTF-8";
-}
-
-PageDecision decide_page_encoding(std::string_view page, const PageResponse& response) {
+// The decision, and the check of the bytes as UTF-8 when it was made on the
+// way, so that reading them need not make it again.
+PageDecision decide(std::string_view page, const PageResponse& response, std::optional<CharsetCheck>& utf8) {
     if (page.starts_with(kUtf8Mark)) {
         return {PageEncoding::utf8, kUtf8Mark.size()};
     }
@@ -135,8 +122,8 @@ PageDecision decide_page_encoding(std::string_view page, const PageResponse& res
         case DeclaredCharset::other:
             break;
     }
-    const CharsetCheck utf8 = check_utf8(page);
-    if (utf8.valid(page) || utf8.cut_at_end) {
+    utf8 = check_utf8(page);
+    if (utf8->valid(page) || utf8->cut_at_end) {
         return {PageEncoding::utf8, 0};
     }
     const bool cut = !response.arrived_whole;
@@ -148,15 +135,37 @@ PageDecision decide_page_encoding(std::string_view page, const PageResponse& res
     return {utf8_faults <= gbk_faults ? PageEncoding::utf8 : PageEncoding::gb18030, 0};
 }
 
+}  // namespace
+
+std::string_view encoding_name(PageEncoding encoding) {
+    switch (encoding) {
+        case PageEncoding::utf8:
+            return "UTF-8";
+        case PageEncoding::gb18030:
+            return "GBK";
+        case PageEncoding::utf16le:
+            return "UTF-16LE";
+        case PageEncoding::utf16be:
+            return "UTF-16BE";
+    }
+    return "UTF-8";
+}
+
+PageDecision decide_page_encoding(std::string_view page, const PageResponse& response) {
+    std::optional<CharsetCheck> utf8;
+    return decide(page, response, utf8);
+}
+
 PageText read_page_text(Bytes page, const PageResponse& response) {
-    const PageDecision decision = decide_page_encoding(page.view(), response);
+    std::optional<CharsetCheck> utf8_check;
+    const PageDecision decision = decide(page.view(), response, utf8_check);
     const std::string_view bytes = page.view().substr(decision.byte_order_mark);
     const bool cut = !response.arrived_whole;
     PageText read;
     read.encoding = decision.encoding;
     switch (decision.encoding) {
         case PageEncoding::utf8: {
-            const CharsetCheck check = check_utf8(bytes);
+            const CharsetCheck check = utf8_check ? *utf8_check : check_utf8(bytes);
             if (decision.byte_order_mark == 0 && check.valid(bytes)) {
                 read.text = std::move(page).take();
             } else if (decision.byte_order_mark == 0 && cut && check.cut_at_end) {
