@@ -9,6 +9,7 @@
 #include "resolve/address_watch.h"
 #include "resolve/download_address.h"
 #include "resolve/queue_order.h"
+#include "text/url_password.h"
 
 namespace tavrin {
 
@@ -20,8 +21,8 @@ void report_unresolved(std::FILE* err, LineNoun noun, std::size_t index, const s
         std::fprintf(err, "tavrin-links-cli: %s %zu: empty line, nothing fetched\n", noun.one, index + 1);
         return;
     }
-    write_error_line(err, std::string(noun.one) + " " + std::to_string(index + 1) + ": " + line + ": " +
-                              unresolved_line_words(address, fetched));
+    write_error_line(err, std::string(noun.one) + " " + std::to_string(index + 1) + ": " +
+                              url_without_password(line) + ": " + unresolved_line_words(address, fetched));
 }
 
 struct LineResult {
