@@ -165,45 +165,63 @@ ReplacingFile::ReplacingFile(std::string path, Temporary temporary) {
         open_error_ = "a folder, not a file";
         return;
     }
+    // What the name leads to. The system follows every link, also those of
+    // /proc that name no path (/dev/stdout on a pipe).
+    struct stat found {};
+    if (stat(path.c_str(), &found) == 0) {
+        if (S_ISFIFO(found.st_mode) || S_ISCHR(found.st_mode) || S_ISBLK(found.st_mode)) {
+            open_through(path);
+            return;
+        }
+        if (S_ISDIR(found.st_mode)) {
+            open_error_ = "a folder, not a file";
+            return;
+        }
+        if (S_ISSOCK(found.st_mode)) {
+            open_error_ = "a socket, not a file";
+            return;
+        }
+        if (!S_ISREG(found.st_mode)) {
+            open_error_ = "not a file";
+            return;
+        }
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+        open_error_ = std::strerror(errno);
+        return;
+    }
+    // A regular file or nothing yet: the name that is replaced is the one the
+    // links lead to, so that they stay links.
     target_ = std::move(path);
     for (int links = 0;; ++links) {
-        struct stat found {};
         if (lstat(target_.c_str(), &found) != 0) {
             if (errno == ENOENT || errno == ENOTDIR) {
-                // Nothing there yet; whether its folder takes a file is seen
-                // when the temporary file is made.
+                // Whether its folder takes a file is seen when the temporary
+                // file is made.
                 open_replacement(target_, nullptr, temporary);
             } else {
                 open_error_ = std::strerror(errno);
             }
             return;
         }
-        if (S_ISLNK(found.st_mode)) {
-            if (links == kMaxLinks) {
-                open_error_ = std::strerror(ELOOP);
-                return;
-            }
-            std::string next = link_target(target_);
-            if (next.empty()) {
-                open_error_ = "cannot read the symbolic link: " + system_words(errno);
-                return;
-            }
-            target_ = std::move(next);
-            continue;
+        if (!S_ISLNK(found.st_mode)) {
+            break;
         }
-        if (S_ISREG(found.st_mode)) {
-            open_replacement(target_, &found, temporary);
-        } else if (S_ISFIFO(found.st_mode) || S_ISCHR(found.st_mode) || S_ISBLK(found.st_mode)) {
-            open_through(target_);
-        } else if (S_ISDIR(found.st_mode)) {
-            open_error_ = "a folder, not a file";
-        } else if (S_ISSOCK(found.st_mode)) {
-            open_error_ = "a socket, not a file";
-        } else {
-            open_error_ = "not a file";
+        if (links == kMaxLinks) {
+            open_error_ = std::strerror(ELOOP);
+            return;
         }
+        std::string next = link_target(target_);
+        if (next.empty()) {
+            open_error_ = "cannot read the symbolic link: " + system_words(errno);
+            return;
+        }
+        target_ = std::move(next);
+    }
+    if (!S_ISREG(found.st_mode)) {
+        open_error_ = "it changed while it was looked at";
         return;
     }
+    open_replacement(target_, &found, temporary);
 }
 
 void ReplacingFile::open_replacement(const std::string& target, const struct stat* existing,

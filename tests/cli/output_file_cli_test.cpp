@@ -268,6 +268,23 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_TRUE(S_ISFIFO(stat_of(scene.folder.path("course.fifo")).st_mode));
                         EXPECT_THAT(scene.folder.names(), ElementsAre("course.fifo"));
                     }},
+        // A link of /proc that names no path: standard output on a pipe.
+        Destination{"DevStdout", [](Scene&) { return std::string("/dev/stdout"); },
+                    [](Scene& scene, const ChildResult& run) {
+                        if (scene.identity().run_as) {
+                            // The test's pipe is not the user's to open again,
+                            // for `>` neither.
+                            EXPECT_EQ(run.exit_status, 1);
+                            EXPECT_EQ(
+                                run.err,
+                                "tavrin-links-cli: /dev/stdout: cannot write to it: Permission denied\n");
+                        } else {
+                            EXPECT_EQ(run.exit_status, 0) << run.err;
+                            EXPECT_EQ(run.out, kRecords);
+                        }
+                        EXPECT_TRUE(S_ISLNK(stat_of("/dev/stdout").st_mode));
+                        EXPECT_THAT(scene.folder.names(), IsEmpty());
+                    }},
         Destination{"DevNull", [](Scene&) { return std::string("/dev/null"); },
                     [](Scene& scene, const ChildResult& run) {
                         EXPECT_EQ(run.exit_status, 0) << run.err;
