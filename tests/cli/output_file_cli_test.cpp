@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -36,8 +37,14 @@ const std::string kRecords =
     "第1课\t引言\thttp://www.tavrin.com/lesson/1\thttp://res.tavrin.com/resources/1.mp4\n";
 const std::string kEarlier = "earlier list\n";
 
-// Debian's "nobody".
-constexpr ChildIdentity kUnprivileged{65534, 65534};
+// The system's unprivileged user, "nobody".
+std::optional<ChildIdentity> unprivileged_user() {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) {
+        return std::nullopt;
+    }
+    return ChildIdentity{nobody->pw_uid, nobody->pw_gid};
+}
 
 struct Identity {
     const char* name;
@@ -51,8 +58,8 @@ struct Identity {
 
 std::vector<Identity> identities() {
     std::vector<Identity> all = {{"the test's user", std::nullopt}};
-    if (geteuid() == 0) {
-        all.push_back({"an unprivileged user", kUnprivileged});
+    if (geteuid() == 0 && unprivileged_user()) {
+        all.push_back({"an unprivileged user", unprivileged_user()});
     }
     return all;
 }
@@ -325,20 +332,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Destination>& case_info) { return std::string(case_info.param.name); });
 
 TEST(OutputFile, AFileOfAnotherOwnerKeepsItsOwnerAndGroup) {
-    if (geteuid() != 0) {
+    const std::optional<ChildIdentity> other = unprivileged_user();
+    if (geteuid() != 0 || !other) {
         GTEST_SKIP() << "only root can make a file of another user";
     }
     Scene scene(identities().front());
     const std::string path = scene.file("course.txt", kEarlier, 0640);
-    ASSERT_EQ(chown(path.c_str(), kUnprivileged.uid, kUnprivileged.gid), 0);
+    ASSERT_EQ(chown(path.c_str(), other->uid, other->gid), 0);
 
     const ChildResult run = scene.run(path);
 
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(scene.folder.read("course.txt"), kRecords);
     const struct stat replaced = stat_of(path);
-    EXPECT_EQ(replaced.st_uid, kUnprivileged.uid);
-    EXPECT_EQ(replaced.st_gid, kUnprivileged.gid);
+    EXPECT_EQ(replaced.st_uid, other->uid);
+    EXPECT_EQ(replaced.st_gid, other->gid);
     EXPECT_EQ(replaced.st_mode & 07777, 0640u);
 }
 
