@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "cli/shown_text.h"
 #include "cli/terminal_text.h"
+#include "text/url_password.h"
 
 namespace tavrin {
 
@@ -25,7 +28,8 @@ Console Console::standard() {
 }
 
 void write_error_line(std::FILE* stream, std::string_view message) {
-    const std::string line = "tavrin-links-cli: " + terminal_safe(message) + "\n";
+    // A message may quote a library's words, which may quote a URL.
+    const std::string line = "tavrin-links-cli: " + terminal_safe(text_without_url_passwords(message)) + "\n";
     std::fputs(line.c_str(), stream);
 }
 
@@ -79,15 +83,29 @@ void Utf8LineWriter::make_held_safe() {
 
 void Utf8LineWriter::flush() {
     make_held_safe();
+    const auto note_failure = [this] {
+        if (write_errno_ == 0) {
+            write_errno_ = errno;
+        }
+    };
+    errno = 0;
     if (!ready_.empty()) {
-        std::fwrite(ready_.data(), 1, ready_.size(), stream_);
+        if (std::fwrite(ready_.data(), 1, ready_.size(), stream_) != ready_.size()) {
+            note_failure();
+        }
         ready_.clear();
     }
-    std::fflush(stream_);
+    if (std::fflush(stream_) != 0) {
+        note_failure();
+    }
 }
 
 bool Utf8LineWriter::failed() const {
     return std::ferror(stream_) != 0;
+}
+
+std::string Utf8LineWriter::failure() const {
+    return write_errno_ != 0 ? std::strerror(write_errno_) : "could not write";
 }
 
 }  // namespace tavrin

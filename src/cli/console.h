@@ -19,7 +19,9 @@ struct Console {
 
 // Writes "tavrin-links-cli: ", the message and a line feed to `stream`. The
 // message is UTF-8 and may quote a page or a URL: each of its control
-// characters becomes U+FFFD (cli/terminal_text.h).
+// characters becomes U+FFFD (cli/terminal_text.h), and the password of each
+// URL that names its scheme is shown as "***" (text/url_password.h; a URL
+// without a scheme is masked where it is put in, with url_without_password).
 void write_error_line(std::FILE* stream, std::string_view message);
 
 // Writes lines of text from pages to a stream, each text made safe for a
@@ -47,6 +49,9 @@ public:
     void flush();
     // Whether any write to the stream failed.
     bool failed() const;
+    // Why the first write that failed did, in the system's words ("No space
+    // left on device"), when `failed`.
+    std::string failure() const;
 
 private:
     void make_held_safe();
@@ -54,6 +59,7 @@ private:
     std::FILE* stream_;
     std::string held_;   // not made safe yet
     std::string ready_;  // made safe, not written yet
+    int write_errno_ = 0;
 };
 
 }  // namespace tavrin

@@ -11,16 +11,19 @@ namespace tavrin {
 
 int print_course(const CourseRequest& request, Console& console) {
     const bool to_file = !request.output_path.empty();
-    const char* destination = to_file ? request.output_path.c_str() : "standard output";
+    const std::string destination = to_file ? request.output_path : "standard output";
     // Made first: a file that cannot be written is known before any fetch.
     std::optional<ReplacingFile> file;
     if (to_file) {
         file.emplace(request.output_path);
         if (!file->is_open()) {
-            std::fprintf(console.err, "tavrin-links-cli: %s: %s\n", destination, file->open_error().c_str());
+            write_error_line(console.err, destination + ": " + file->open_error());
             return 1;
         }
     }
+    // A file that is replaced keeps what it had until the end; a FIFO or a
+    // device has had the records as they came, as standard output has.
+    const bool replaced = to_file && !file->writes_through();
 
     std::vector<LessonRow> lessons;
     std::vector<std::string> links;
@@ -31,8 +34,8 @@ int print_course(const CourseRequest& request, Console& console) {
     course.report_unreadable_bytes(console.err);
     if (lessons.empty()) {
         course.report_shortfall(console.err);
-        if (to_file) {
-            std::fprintf(console.err, "tavrin-links-cli: %s left as it was\n", destination);
+        if (replaced) {
+            write_error_line(console.err, destination + " left as it was");
         }
         return 1;
     }
@@ -51,23 +54,23 @@ int print_course(const CourseRequest& request, Console& console) {
                              });
         out.flush();
         if (out.failed()) {
-            std::fprintf(console.err, "tavrin-links-cli: could not write the records to %s\n", destination);
+            write_error_line(console.err,
+                             "could not write the records to " + destination + ": " + out.failure());
             return 1;
         }
     }
     if (course.report_shortfall(console.err)) {
         // Lessons after the break are missing; a download manager must not
         // take the records for the whole course.
-        if (to_file) {
-            std::fprintf(console.err, "tavrin-links-cli: %s left as it was\n", destination);
+        if (replaced) {
+            write_error_line(console.err, destination + " left as it was");
         }
         return 1;
     }
     if (to_file) {
         std::string error;
         if (!file->commit(error)) {
-            std::fprintf(console.err, "tavrin-links-cli: could not write %s: %s\n", destination,
-                         error.c_str());
+            write_error_line(console.err, "could not write " + destination + ": " + error);
             return 1;
         }
     }

@@ -4,6 +4,7 @@
 
 #include "cli/console.h"
 #include "cli/fetch_failure_words.h"
+#include "text/url_password.h"
 
 namespace tavrin {
 
@@ -43,14 +44,15 @@ void CourseReading::report_unreadable_bytes(std::FILE* err) const {
 
 bool CourseReading::report_shortfall(std::FILE* err) const {
     const std::string reason = no_lessons_reason(read_, fetched_);
+    const std::string shown_url = url_without_password(course_url_);
     if (!reason.empty()) {
-        write_error_line(err, course_url_ + ": " + reason);
+        write_error_line(err, shown_url + ": " + reason);
         return true;
     }
     if (fetched_.failure != FetchFailure::none) {
         // A page cut short lists only the lessons before the break; a script
         // must not take that for the whole course.
-        write_error_line(err, course_url_ + ": the course page arrived incomplete (" +
+        write_error_line(err, shown_url + ": the course page arrived incomplete (" +
                                   fetch_failure_words(fetched_) + "); lessons after the break are missing");
         return true;
     }

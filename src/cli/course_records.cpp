@@ -60,6 +60,13 @@ void CourseRecordWriter::write_aria2(std::size_t index, const LessonRow& lesson,
     out_.append("  out=");
     out_.append_utf8(file_names_.name(index + 1, lesson.number, lesson.title, address));
     out_.end_line();
+    // aria2c would otherwise read a resource answered as a metalink or a
+    // torrent and download whatever that names: the download server, not the
+    // course page, would choose the files and their names.
+    out_.append("  follow-metalink=false");
+    out_.end_line();
+    out_.append("  follow-torrent=false");
+    out_.end_line();
 }
 
 }  // namespace tavrin

@@ -15,7 +15,8 @@ namespace tavrin {
 enum class CourseFormat {
     tsv,    // number, title, link and address, tab-separated
     json,   // one object a line: number, title, link, address, error
-    aria2,  // an input file for aria2c: the address, then "  out=" and a file name
+    aria2,  // an input file for aria2c: the address, then "  out=" and a file name, and
+            // "  follow-metalink=false" and "  follow-torrent=false"
 };
 
 class CourseRecordWriter {

@@ -1,6 +1,7 @@
 #include "cli/fetch_failure_words.h"
 
 #include "resolve/download_address.h"
+#include "text/url_password.h"
 
 namespace tavrin {
 
@@ -46,9 +47,11 @@ std::string fetch_failure_words(const FetchResult& result) {
         case FetchFailure::other:
             break;
     }
-    // Nothing more specific is known; curl's own words are the best help.
-    return result.detail.empty() ? "could not fetch the page"
-                                 : "could not fetch the page (" + result.detail + ")";
+    // Nothing more specific is known; curl's own words are the best help, but
+    // may quote a URL.
+    return result.detail.empty()
+               ? "could not fetch the page"
+               : "could not fetch the page (" + text_without_url_passwords(result.detail) + ")";
 }
 
 std::string unresolved_line_words(std::string_view address, const FetchResult& fetched) {

@@ -20,6 +20,8 @@ public:
     void write(const LessonCells& cells);
     // Writes what is held; false when a write to the stream failed.
     bool finish();
+    // Why a write failed, after `finish` said so.
+    std::string failure() const { return out_.failure(); }
 
 private:
     Utf8LineWriter out_;

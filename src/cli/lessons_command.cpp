@@ -12,7 +12,7 @@ int list_course_lessons(const std::string& course_url, const FetchOptions& fetch
     const CourseReading course(course_url, fetch, [&lines](const LessonCells& cells) { lines.write(cells); });
     course.report_unreadable_bytes(console.err);
     if (!lines.finish()) {
-        std::fputs("tavrin-links-cli: could not write the lessons to standard output\n", console.err);
+        write_error_line(console.err, "could not write the lessons to standard output: " + lines.failure());
         return 1;
     }
     return course.report_shortfall(console.err) ? 1 : 0;

@@ -9,14 +9,16 @@
 #include "resolve/address_watch.h"
 #include "resolve/download_address.h"
 #include "resolve/queue_order.h"
+#include "text/url_password.h"
 
 namespace tavrin {
 
 namespace {
 
-// "line 3: URL: " before what is said of the line.
+// "line 3: URL: " before what is said of the line; the URL without its
+// password.
 std::string line_named(LineNoun noun, std::size_t index, const std::string& line) {
-    return std::string(noun.one) + " " + std::to_string(index + 1) + ": " + line + ": ";
+    return std::string(noun.one) + " " + std::to_string(index + 1) + ": " + url_without_password(line) + ": ";
 }
 
 void report_unresolved(std::FILE* err, LineNoun noun, std::size_t index, const std::string& line,

@@ -26,7 +26,8 @@ int resolve_lesson_urls(const std::vector<std::string>& lines, const BatchOption
                                           out.flush();
                                       });
         if (out.failed()) {
-            std::fputs("tavrin-links-cli: could not write the addresses to standard output\n", console.err);
+            write_error_line(console.err,
+                             "could not write the addresses to standard output: " + out.failure());
             return 1;
         }
     }

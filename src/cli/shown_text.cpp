@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/terminal_text.h"
+#include "text/control_characters.h"
 
 namespace tavrin {
 
@@ -15,24 +16,35 @@ std::string json_line(const nlohmann::ordered_json& record) {
     // Not ASCII-only: Chinese stays readable. A byte that is not UTF-8 cannot
     // come from a decoded page, but would become U+FFFD rather than stop the run.
     const std::string dumped = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    // The library escapes the characters below 0x20; DEL and U+0080 to U+009F
-    // would reach a terminal as they are. Outside strings a record has none.
+    // The library escapes the characters below 0x20; DEL, U+0080 to U+009F and
+    // the invisible characters that reorder or break a line would reach a
+    // terminal or an editor as they are. Outside strings a record has none.
     std::string line;
     line.reserve(dumped.size());
-    for (std::size_t at = 0; at < dumped.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(dumped[at]);
-        const auto next = at + 1 < dumped.size() ? static_cast<unsigned char>(dumped[at + 1]) : 0;
-        if (byte == 0x7F) {
-            line += "\\u007f";
-        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            line += "\\u00";
-            line += kHex[next >> 4];
-            line += kHex[next & 0xF];
-            ++at;
-        } else {
-            line += dumped[at];
+    std::string_view rest = dumped;
+    while (!rest.empty()) {
+        const std::size_t length = may_begin_control_character(static_cast<unsigned char>(rest.front()))
+                                       ? control_character_length(rest)
+                                       : 0;
+        if (length == 0) {
+            line += rest.front();
+            rest.remove_prefix(1);
+            continue;
         }
+        // One, two or three bytes of UTF-8, all of them below U+10000.
+        const auto byte = [rest](std::size_t at) {
+            return static_cast<unsigned>(static_cast<unsigned char>(rest[at]));
+        };
+        const unsigned code_point =
+            length == 1   ? byte(0)
+            : length == 2 ? ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F)
+                          : ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+        static constexpr char kHex[] = "0123456789abcdef";
+        line += "\\u";
+        for (const int shift : {12, 8, 4, 0}) {
+            line += kHex[(code_point >> shift) & 0xF];
+        }
+        rest.remove_prefix(length);
     }
     return line;
 }

@@ -1,5 +1,6 @@
 #include "cli/terminal_text.h"
 
+#include "text/control_characters.h"
 #include "text/utf8.h"
 
 namespace tavrin {
@@ -8,23 +9,20 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-bool is_c0_or_delete(unsigned char byte, bool keep_layout) {
-    if (keep_layout && (byte == '\t' || byte == '\n')) {
-        return false;
+// The length of the character at the start of `utf8` that must become
+// U+FFFD (text/control_characters.h), or 0; the tab and the line feed of the
+// command line's own layout stay when `keep_layout` says so.
+std::size_t replaced_length(std::string_view utf8, bool keep_layout) {
+    if (keep_layout && (utf8.front() == '\t' || utf8.front() == '\n')) {
+        return 0;
     }
-    return byte < 0x20 || byte == 0x7F;
-}
-
-// C1 controls in UTF-8: C2 80 to C2 9F.
-bool is_c1_at(std::string_view valid_utf8, std::size_t at) {
-    return static_cast<unsigned char>(valid_utf8[at]) == 0xC2 && at + 1 < valid_utf8.size() &&
-           static_cast<unsigned char>(valid_utf8[at + 1]) <= 0x9F;
+    return control_character_length(utf8);
 }
 
 bool needs_change(std::string_view utf8, bool keep_layout) {
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (is_c0_or_delete(byte, keep_layout) || byte == 0xC2) {
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        if (may_begin_control_character(static_cast<unsigned char>(utf8[at])) &&
+            replaced_length(utf8.substr(at), keep_layout) != 0) {
             return true;
         }
     }
@@ -39,15 +37,17 @@ std::string make_safe(std::string_view utf8, bool keep_layout) {
     safe.reserve(utf8.size() + 16);
     while (!utf8.empty()) {
         const std::size_t valid = check_utf8(utf8).valid_length;
-        const std::string_view run = utf8.substr(0, valid);
-        for (std::size_t at = 0; at < run.size(); ++at) {
-            if (is_c0_or_delete(static_cast<unsigned char>(run[at]), keep_layout)) {
+        std::string_view run = utf8.substr(0, valid);
+        while (!run.empty()) {
+            const std::size_t replaced = may_begin_control_character(static_cast<unsigned char>(run.front()))
+                                             ? replaced_length(run, keep_layout)
+                                             : 0;
+            if (replaced != 0) {
                 safe += kReplacement;
-            } else if (is_c1_at(run, at)) {
-                safe += kReplacement;
-                ++at;
+                run.remove_prefix(replaced);
             } else {
-                safe += run[at];
+                safe += run.front();
+                run.remove_prefix(1);
             }
         }
         utf8.remove_prefix(valid);

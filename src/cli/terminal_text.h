@@ -4,15 +4,17 @@
 // A page's text reaches the terminal in titles, links, addresses and in the
 // URLs that error messages name. Control characters in it (below 0x20, 0x7F,
 // and U+0080 to U+009F) could set colours, move the cursor, clear the screen
-// or retitle the window; each becomes U+FFFD, as does a byte that is not
-// UTF-8. The window shows texts in widgets, which interpret none of them.
+// or retitle the window; the invisible characters that reorder a line (a
+// right-to-left override) or break it (U+2028, U+2029) would show a name
+// other than the one written. Each becomes U+FFFD (the whole list is in
+// text/control_characters.h), as does a byte that is not UTF-8.
 
 #include <string>
 #include <string_view>
 
 namespace tavrin {
 
-// Every control character becomes U+FFFD.
+// Every such character becomes U+FFFD.
 std::string terminal_safe(std::string_view utf8);
 
 // The same for output that the command line lays out itself: the tabs and

@@ -13,6 +13,7 @@
 #include "gui/services.h"
 #include "listing/course_page.h"
 #include "net/page_bounds.h"
+#include "text/url_password.h"
 
 namespace tavrin {
 
@@ -48,7 +49,8 @@ void read_course_page(HandlerContext& context, const Site& site) {
     FetchCancellation cancellation;
     BackgroundRun run(context.controls.window, context.controls.window->windowTitle(),
                       [&cancellation] { cancellation.cancel(); });
-    run.setBusy(QStringLiteral("正在读取课程页面：\n") + shownUrl);
+    // The box shows what the user typed; the dialog shows no password.
+    run.setBusy(QStringLiteral("正在读取课程页面：\n") + qt_text(url_without_password(url)));
 
     // The window's thread waits in the run's event loop and touches none of
     // these values until the job has returned.

@@ -15,6 +15,7 @@
 #include "resolve/download_address.h"
 #include "resolve/queue_order.h"
 #include "text/queue_lines.h"
+#include "text/url_password.h"
 
 namespace tavrin {
 
@@ -47,7 +48,7 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
     BackgroundRun run(context.controls.window, context.controls.window->windowTitle(),
                       [&cancellation] { cancellation.cancel(); });
     RunReport report(lines.size());
-    QString fetching;  // the lesson URL most recently sent for
+    QString fetching;  // the lesson URL most recently sent for, without its password
     const auto showProgress = [&] {
         run.setProgress(static_cast<int>(report.resolved()), total,
                         QStringLiteral("已解析 %1 / %2 条\n正在读取：%3")
@@ -68,7 +69,7 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
         BatchCallbacks callbacks;
         callbacks.started = [&](std::size_t index) {
             control.post([&, index] {
-                fetching = qt_text(lines[index]);
+                fetching = qt_text(url_without_password(lines[index]));
                 showProgress();
             });
         };

@@ -3,6 +3,7 @@
 #include "gui/fetch_failure_text.h"
 #include "gui/services.h"
 #include "resolve/download_address.h"
+#include "text/url_password.h"
 
 namespace tavrin {
 
@@ -41,7 +42,8 @@ QString RunReport::message() const {
             break;
         }
         message += QStringLiteral("\r\n");
-        message += entry.line.empty() ? QStringLiteral("（空行）") : qt_text(entry.line);
+        message +=
+            entry.line.empty() ? QStringLiteral("（空行）") : qt_text(url_without_password(entry.line));
         message += QStringLiteral("：") + entry.reason;
         ++named;
     }

@@ -33,8 +33,8 @@ public:
 
     // The end-of-run message: "解析完毕!  " alone when every line gave an
     // address; otherwise followed by the count of lines without one and up
-    // to ten of them with their reasons. A cancelled run says so and how many
-    // lines were resolved.
+    // to ten of them with their reasons (a URL's password shown as "***"). A
+    // cancelled run says so and how many lines were resolved.
     QString message() const;
 
 private:

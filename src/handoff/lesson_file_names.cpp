@@ -3,15 +3,24 @@
 #include <algorithm>
 
 #include "text/ascii_case.h"
+#include "text/control_characters.h"
 
 namespace tavrin {
 
 namespace {
 
-constexpr std::size_t kMaxExtensionLength = 10;
-
-bool is_ascii_alnum(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+bool is_resource_extension(std::string_view extension) {
+    for (const ResourceTypes& types : kResourceTypes) {
+        std::string_view listed = types.extensions;
+        while (!listed.empty()) {
+            const std::size_t space = std::min(listed.find(' '), listed.size());
+            if (equals_ignoring_ascii_case(listed.substr(0, space), extension)) {
+                return true;
+            }
+            listed.remove_prefix(std::min(space + 1, listed.size()));
+        }
+    }
+    return false;
 }
 
 bool is_forbidden(char c) {
@@ -28,13 +37,14 @@ std::string name_part(std::string_view text) {
         }
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7F || byte == ' ') {
+        // Control characters, and the invisible ones that reorder or break a
+        // line: "abc<U+202E>txt.exe.mp4" would show as "abc4pm.exe.txt".
+        const std::size_t control = may_begin_control_character(static_cast<unsigned char>(text[i]))
+                                        ? control_character_length(text.substr(i))
+                                        : 0;
+        if (control != 0 || text[i] == ' ') {
             space();
-        } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            space();  // U+0080 to U+009F, the second set of control characters
-            ++i;
+            i += control == 0 ? 0 : control - 1;
         } else if (is_forbidden(text[i])) {
             part.push_back('_');
         } else {
@@ -92,15 +102,12 @@ std::string address_extension(std::string_view address) {
     }
     const std::string_view segment = address.substr(address.rfind('/') + 1);
     const std::size_t dot = segment.rfind('.');
-    if (dot == std::string_view::npos) {
-        return {};
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : segment.substr(dot + 1);
+    if (!extension.empty() && is_resource_extension(extension)) {
+        return "." + std::string(extension);
     }
-    const std::string_view extension = segment.substr(dot + 1);
-    if (extension.empty() || extension.size() > kMaxExtensionLength ||
-        !std::all_of(extension.begin(), extension.end(), is_ascii_alnum)) {
-        return {};
-    }
-    return "." + std::string(extension);
+    return std::string(kOtherResourceExtension);
 }
 
 std::string lesson_file_stem(std::size_t position, std::size_t width, std::string_view number,

@@ -3,6 +3,7 @@
 // that every common file system accepts (ext4, NTFS, FAT, APFS). All texts
 // here are UTF-8.
 
+#include <array>
 #include <cstddef>
 #include <set>
 #include <string>
@@ -14,9 +15,30 @@ namespace tavrin {
 // suffixes.
 inline constexpr std::size_t kMaxFileNameBytes = 200;
 
+// The types of resource a course is made of, and the extensions a file name
+// may take from an address, separated by spaces. No extension of a program,
+// a script, a shortcut, a web page, a playlist or a document with macros is
+// among them: a page never chooses what a file does when it is opened.
+struct ResourceTypes {
+    std::string_view kind;
+    std::string_view extensions;
+};
+inline constexpr std::array<ResourceTypes, 4> kResourceTypes = {{
+    {"video", "mp4 m4v mkv webm flv f4v avi mov wmv mpg mpeg ts 3gp rm rmvb"},
+    {"audio", "mp3 m4a aac wav flac ogg oga opus wma"},
+    {"documents", "pdf txt doc docx ppt pptx xls xlsx odt odp ods epub"},
+    {"archives", "zip rar 7z tar gz tgz bz2 xz"},
+}};
+
+// What a file name ends with when its address gives no extension of
+// kResourceTypes.
+inline constexpr std::string_view kOtherResourceExtension = ".bin";
+
 // The extension of the last segment of the address's path, dot included
-// (".mp4"); empty when it has none or it is not 1 to 10 ASCII letters and
-// digits. The query and the fragment are not part of the path.
+// (".mp4"), when it is one of kResourceTypes, compared without regard to the
+// case of its letters and kept as the address writes it; ".bin" otherwise,
+// also when the segment has none. The query and the fragment are not part of
+// the path.
 std::string address_extension(std::string_view address);
 
 // The position zero-padded to `width` digits, then the lesson's number and

@@ -100,5 +100,48 @@ TEST(Aria2Cli, DownloadsTheWholeCourseIntoFilesNamedAfterTheLessons) {
                                                         resource_address(resources[2].file)));
 }
 
+// The download server answers a resource as a metalink that names another
+// file: aria2c saves what it was given under the lesson's name and fetches
+// nothing else.
+TEST(Aria2Cli, AResourceAnsweredAsAMetalinkIsSavedAsItIsAndWhatItNamesIsNotFetched) {
+    const std::string aria2c = TAVRIN_ARIA2C;
+    ASSERT_EQ(access(aria2c.c_str(), X_OK), 0)
+        << "aria2c not found; scripts/install-deps.sh test installs it";
+
+    LocalHttpServer server;
+    server.set_response("/course",
+                        http_response(200, course_page(lesson_entry("第1课", "/lesson/1", "引言"))));
+    server.set_response(site_url("/lesson/1"), lesson_page_response(resource_address("1.mp4")));
+    const std::string metalink =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<metalink xmlns=\"urn:ietf:params:xml:ns:metalink\">\n"
+        "  <file name=\"evil.sh\"><url>" +
+        resource_address("evil.sh") +
+        "</url></file>\n"
+        "</metalink>\n";
+    ResponseShape shape;
+    shape.headers = {{"Content-Type", "application/metalink4+xml"}};
+    server.set_response(resource_address("1.mp4"), http_response(200, metalink, shape));
+    server.set_response(resource_address("evil.sh"), http_response(200, "#!/bin/sh\n"));
+    TemporaryFolder folder;
+
+    const std::string script =
+        "\"$0\" course \"$1\" --format aria2 --output course.txt && "
+        "\"$2\" -i course.txt --no-conf --no-netrc --all-proxy=\"$3\" --async-dns=false --max-tries=1 "
+        "--connect-timeout=20 --timeout=60 --file-allocation=none --auto-file-renaming=false "
+        "--console-log-level=error --summary-interval=0";
+    ChildOptions options = proxied_by(server);
+    options.working_directory = folder.path("");
+    const ChildResult run = run_child(
+        "/bin/sh", {"-c", script, TAVRIN_CLI_PATH, server.url("/course"), aria2c, server.origin()}, options);
+
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_THAT(folder.names(), ElementsAre("01 第1课 引言.mp4", "course.txt"));
+    EXPECT_EQ(folder.read("01 第1课 引言.mp4"), metalink);
+    for (const ReceivedRequest& request : server.requests()) {
+        EXPECT_NE(request.target, resource_address("evil.sh"));
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::test

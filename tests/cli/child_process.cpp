@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -122,6 +123,10 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
         dup2(in.read_end, 0);
         dup2(out.write_end, 1);
         dup2(err_write, 2);
+        if (options.run_as && (setgroups(0, nullptr) != 0 || setgid(options.run_as->gid) != 0 ||
+                               setuid(options.run_as->uid) != 0)) {
+            _exit(126);
+        }
         if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
             _exit(127);
         }

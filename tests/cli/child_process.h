@@ -5,10 +5,17 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tavrin::test {
+
+// A user and group a child runs as, other than the test's own.
+struct ChildIdentity {
+    uid_t uid;
+    gid_t gid;
+};
 
 struct ChildOptions {
     std::string input;                        // written to standard input, which is then closed
@@ -16,6 +23,7 @@ struct ChildOptions {
     std::vector<std::string> environment{};   // "NAME=value" set in the child, over the test's own
     std::string working_directory{};          // empty: the test's own
     std::function<void(pid_t)> on_started{};  // called with the child's id before its output is read
+    std::optional<ChildIdentity> run_as{};    // only for a test run by root
 };
 
 struct ChildResult {

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,10 +100,16 @@ const std::string kJson =
 const std::string kAria2 =
     "http://res.tavrin.com/resources/微积分/第1讲.mp4\n"
     "  out=01 第1课 函数与极限.mp4\n"
+    "  follow-metalink=false\n"
+    "  follow-torrent=false\n"
     "http://res.tavrin.com/resources/2.mp4?token=a.b\n"
     "  out=02 第2课 导数 的应用.mp4\n"
+    "  follow-metalink=false\n"
+    "  follow-torrent=false\n"
     "http://res.tavrin.com/resources/5.flv\n"
-    "  out=05 第5课 _b_总结__b_ & 复习_.flv\n";
+    "  out=05 第5课 _b_总结__b_ & 复习_.flv\n"
+    "  follow-metalink=false\n"
+    "  follow-torrent=false\n";
 
 struct FormatCase {
     const char* name;
@@ -181,7 +190,8 @@ TEST(CourseCli, ExitsWithZeroWhenEveryLessonGaveAnAddress) {
 
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_THAT(run.err, IsEmpty());
-    EXPECT_EQ(run.out, resource_address("1.mp4") + "\n  out=01 第1课 引言.mp4\n");
+    EXPECT_EQ(run.out, resource_address("1.mp4") +
+                           "\n  out=01 第1课 引言.mp4\n  follow-metalink=false\n  follow-torrent=false\n");
 }
 
 // A course of `count` lessons whose pages each answer after a while, so that
@@ -298,8 +308,25 @@ TEST(CourseCli, AnOutputFileThatCannotBeMadeStopsTheRunBeforeAnyFetch) {
     EXPECT_THAT(folder.names(), ElementsAre("taken"));
 }
 
+// What the running program `pid` has written so far to a file it holds open
+// in `folder` (its temporary file, which may have no name), or nothing.
+std::optional<std::string> open_file_in(pid_t pid, const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind(folder, 0) == 0) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+    }
+    return std::nullopt;
+}
+
+// The signals that end a run by default: those the program catches to clean
+// up after itself, one it does not (SIGUSR1) and one nothing can catch.
 TEST(CourseCli, ARunEndedBySignalLeavesTheOutputFileAsItWasAndNoTemporaryFile) {
-    for (const int ending : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int ending : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGKILL}) {
         LocalHttpServer server;
         server.set_response("/course",
                             http_response(200, course_page(lesson_entry("第1课", "/lesson/1", "引言") +
@@ -319,15 +346,11 @@ TEST(CourseCli, ARunEndedBySignalLeavesTheOutputFileAsItWasAndNoTemporaryFile) {
             stopper = std::thread([&, pid] {
                 // The first record is written, the second lesson page is held.
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                // Two lines make a record; a read may come between two writes.
-                while (std::count(half_file.begin(), half_file.end(), '\n') < 2 &&
+                // Four lines make a record; a read may come between two writes.
+                while (std::count(half_file.begin(), half_file.end(), '\n') < 4 &&
                        std::chrono::steady_clock::now() < deadline) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    for (const std::string& name : folder.names()) {
-                        if (name.rfind(".tavrin-links-cli.", 0) == 0) {
-                            half_file = folder.read(name);
-                        }
-                    }
+                    half_file = open_file_in(pid, folder.path("")).value_or("");
                 }
                 kill(pid, ending);
             });
@@ -339,7 +362,9 @@ TEST(CourseCli, ARunEndedBySignalLeavesTheOutputFileAsItWasAndNoTemporaryFile) {
         stopper.join();
 
         EXPECT_EQ(run.exit_status, -1) << "signal " << ending;
-        EXPECT_EQ(half_file, resource_address("1.mp4") + "\n  out=01 第1课 引言.mp4\n")
+        EXPECT_EQ(half_file,
+                  resource_address("1.mp4") +
+                      "\n  out=01 第1课 引言.mp4\n  follow-metalink=false\n  follow-torrent=false\n")
             << "signal " << ending;
         EXPECT_EQ(folder.read("course.txt"), "earlier list\n") << "signal " << ending;
         EXPECT_THAT(folder.names(), ElementsAre("course.txt")) << "signal " << ending;

@@ -40,7 +40,18 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"OnlyTheEndsOfTheWholeInputAreTrimmed", "  a \n b\u3000\n  ", {"a ", " b\u3000"}},
         InputCase{"ALoneCrStaysInItsLine", "a\rb\n", {"a\rb"}}, InputCase{"TabsStay", "\ta\t\n", {"\ta\t"}},
         InputCase{"ChineseInAUrl", "http://h/课程/1\n", {"http://h/课程/1"}},
-        InputCase{"InvalidUtf8BecomesAReplacement", "http://h/\xff\n", {"http://h/\uFFFD"}}),
+        InputCase{"InvalidUtf8BecomesAReplacement", "http://h/\xff\n", {"http://h/\uFFFD"}},
+        InputCase{"ByteOrderMarkAtTheStartIsSkipped",
+                  "\xEF\xBB\xBFhttp://h/1\r\nhttp://h/2\r\n",
+                  {"http://h/1", "http://h/2"}},
+        InputCase{"ByteOrderMarkBeforeBlanksIsSkipped", "\xEF\xBB\xBF  http://h/1\n", {"http://h/1"}},
+        InputCase{"OnlyAByteOrderMark", "\xEF\xBB\xBF", {}},
+        // Only the very start: elsewhere it is part of a line, which is then
+        // no URL and is named as such.
+        InputCase{"ByteOrderMarkOfALaterLineStays",
+                  "http://h/1\n\xEF\xBB\xBFhttp://h/2\n",
+                  {"http://h/1", "\uFEFFhttp://h/2"}},
+        InputCase{"SecondByteOrderMarkStays", "\xEF\xBB\xBF\xEF\xBB\xBFhttp://h/1", {"\uFEFFhttp://h/1"}}),
     [](const ::testing::TestParamInfo<InputCase>& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

@@ -41,9 +41,11 @@ public:
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
     // The names in the folder, sorted by their bytes.
-    std::vector<std::string> names() const {
+    std::vector<std::string> names() const { return names_in(root_); }
+    // The names in any folder, sorted so.
+    static std::vector<std::string> names_in(const std::string& folder) {
         std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(root_)) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             found.push_back(entry.path().filename().string());
         }
         std::sort(found.begin(), found.end());

@@ -1,4 +1,4 @@
-// Page text made harmless for a terminal.
+// Page text made harmless for a terminal, and for whoever reads a line.
 
 #include "cli/terminal_text.h"
 
@@ -13,6 +13,14 @@ namespace tavrin::test {
 namespace {
 
 const std::string kFffd = "\xEF\xBF\xBD";
+
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
+}
 
 struct SafeCase {
     const char* name;
@@ -54,6 +62,22 @@ INSTANTIATE_TEST_SUITE_P(
                                "a\x9B"
                                "2J\xFF",
                                "a" + kFffd + "2J" + kFffd, "a" + kFffd + "2J" + kFffd},
+                      // The invisible characters that reorder a line, and the
+                      // line and paragraph separators.
+                      SafeCase{"right_to_left_override", "abc\u202Etxt.exe", "abc" + kFffd + "txt.exe",
+                               "abc" + kFffd + "txt.exe"},
+                      SafeCase{"every_reordering_character",
+                               "\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069\u200E\u200F\u061C",
+                               repeated(kFffd, 12), repeated(kFffd, 12)},
+                      SafeCase{"separators", "a\u2028b\u2029c", "a" + kFffd + "b" + kFffd + "c",
+                               "a" + kFffd + "b" + kFffd + "c"},
+                      // Their neighbours are ordinary characters: U+200D joins
+                      // emoji, U+2027, U+202F, U+2065, U+206A, U+061B, U+060C.
+                      SafeCase{"neighbours_stay", "\u200D\u2027\u202F\u2065\u206A\u061B\u060C\u2030",
+                               "\u200D\u2027\u202F\u2065\u206A\u061B\u060C\u2030",
+                               "\u200D\u2027\u202F\u2065\u206A\u061B\u060C\u2030"},
+                      // A cut character is no control: each of its bytes is replaced.
+                      SafeCase{"cut_before_its_end", "a\xE2\x80", "a" + kFffd + kFffd, "a" + kFffd + kFffd},
                       SafeCase{"empty", "", "", ""}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
@@ -67,6 +91,15 @@ TEST(JsonLine, EscapesEveryControlCharacter) {
     const nlohmann::ordered_json record = {{"title", "a\x1B\x07\x7F\u009B\u0080b\u00A0"}};
     EXPECT_EQ(json_line(record), "{\"title\":\"a\\u001b\\u0007\\u007f\\u009b\\u0080b\u00A0\"}");
     EXPECT_EQ(nlohmann::json::parse(json_line(record))["title"], "a\x1B\x07\x7F\u009B\u0080b\u00A0");
+}
+
+TEST(JsonLine, EscapesTheCharactersThatReorderOrBreakALine) {
+    const std::string title = "a\u202Eb\u2066c\u2069d\u200Ee\u200Ff\u061Cg\u2028h\u2029i\u202Aj\u202Fk";
+    const nlohmann::ordered_json record = {{"title", title}};
+    EXPECT_EQ(
+        json_line(record),
+        "{\"title\":\"a\\u202eb\\u2066c\\u2069d\\u200ee\\u200ff\\u061cg\\u2028h\\u2029i\\u202aj\u202Fk\"}");
+    EXPECT_EQ(nlohmann::json::parse(json_line(record))["title"], title);
 }
 
 }  // namespace

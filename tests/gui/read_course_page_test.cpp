@@ -322,6 +322,34 @@ private slots:
         QVERIFY(form.desktop.messages.empty());
     }
 
+    // The fetch sends the user name and password; the progress dialog shows
+    // the URL without the password, and the box keeps what the user typed.
+    void aPasswordInTheCourseUrlIsSentButNeverShown() {
+        LocalHttpServer server;
+        Route slow;
+        slow.response = http_response(200, lesson_entry("1", "/lesson/1", "a"));
+        slow.gate = "go";
+        server.set_route("/slow", slow);
+        HandlerForm form;
+        form.window.show();
+        const std::string url = "http://alice:s3cret@" + server.origin().substr(7) + "/slow";
+        form.setCourseUrl(url);
+
+        QString label;
+        when_progress_dialog_shows([&](QProgressDialog* dialog) {
+            label = dialog->labelText();
+            server.open_gate("go");
+        });
+        read_course_page(form.context, Site{server.origin(), kPrefix});
+
+        QCOMPARE(label, QStringLiteral("正在读取课程页面：\nhttp://alice:***@") +
+                            QString::fromStdString(server.origin().substr(7)) + QStringLiteral("/slow"));
+        QCOMPARE(form.lessonList->model()->rowCount(), 1);
+        QCOMPARE(server.requests().at(0).header("Authorization").value_or(""),
+                 std::string("Basic YWxpY2U6czNjcmV0"));  // alice:s3cret
+        QCOMPARE(form.courseUrlEdit->text(), QString::fromStdString(url));
+    }
+
     void escCancelsTheReadAndLeavesTheListAlone() {
         LocalHttpServer server;
         Route held;

@@ -285,6 +285,39 @@ private slots:
         QVERIFY(requestsAtEnd <= 2 + 6);
     }
 
+    // The fetches send the user name and password; the progress dialog and
+    // the end-of-run message show each URL without its password.
+    void aPasswordInALessonUrlIsSentButNeverShown() {
+        Served served;
+        served.server.set_response("/lesson/plain", http_response(200, "<p>no video</p>"));
+        served.lesson(1, {}, "held");
+        HandlerForm form;
+        form.window.show();
+        const std::string authority = "alice:s3cret@" + served.server.origin().substr(7);
+        const std::string shown = "alice:***@" + served.server.origin().substr(7);
+        form.setQueue("http://" + authority + "/lesson/plain\r\nhttp://" + authority + "/lesson/1\r\n");
+        QString label;
+        when_progress_dialog_shows([&](QProgressDialog* dialog) {
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->value(), 1, 5000);
+            label = dialog->labelText();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        resolve_queued_lessons(form.context, served.site);
+
+        QVERIFY2(label.startsWith(QStringLiteral("已解析 1 / 2 条\n正在读取：http://") +
+                                  QString::fromStdString(shown) + QStringLiteral("/lesson/")),
+                 qPrintable(label));
+        QCOMPARE(form.desktop.messages.back().text,
+                 QStringLiteral(
+                     "解析已取消!  \r\n已解析 1 条，共 2 条。\r\n其中 1 条未找到下载地址。\r\nhttp://") +
+                     QString::fromStdString(shown) + QStringLiteral("/lesson/plain：页面中没有下载地址"));
+        QCOMPARE(served.server.request_count(), size_t{2});
+        for (const auto& request : served.server.requests()) {
+            QCOMPARE(request.header("Authorization").value_or(""),
+                     std::string("Basic YWxpY2U6czNjcmV0"));  // alice:s3cret
+        }
+    }
+
     void copyPutsTheWholeResultBoxOnTheClipboard() {
         HandlerForm form;
         const std::string results = kPrefix + "a.mp4\r\n\r\n\r\n\r\n" + kPrefix + "b.mp4\r\n\r\n";

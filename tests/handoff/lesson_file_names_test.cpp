@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"NulBecomesASpace", "第3课", std::string("a\0b", 3), kPrefix + "3.mp4", "03 第3课 a b.mp4"},
         NameCase{"EndsOfNumberAndTitleTrimmed", " \r\n第3课 ", "  变量  与类型\n", kPrefix + "3.mp4",
                  "03 第3课 变量 与类型.mp4"},
-        NameCase{"NoTrailingDotsOrSpacesWithoutExtension", "第3课", "总结. . ..", kPrefix + "stream",
-                 "03 第3课 总结"},
+        NameCase{"NoTrailingDotsOrSpacesBeforeBin", "第3课", "总结. . ..", kPrefix + "stream",
+                 "03 第3课 总结.bin"},
         NameCase{"NoTrailingDotBeforeTheExtension", "第3课", "第三章.", kPrefix + "3.mp4",
                  "03 第3课 第三章.mp4"},
         NameCase{"EmptyNumber", "", "变量与类型", kPrefix + "3.mp4", "03 变量与类型.mp4"},
@@ -70,27 +71,46 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"NumberAndTitleOfOnlyBlanks", " ", "\r\n\t", kPrefix + "3.mp4", "03.mp4"},
         NameCase{"FullWidthCharactersStay", "第3课", "问答：为什么？", kPrefix + "3.mp4",
                  "03 第3课 问答：为什么？.mp4"},
+        // Invisible characters that reorder or break a line become spaces too:
+        // the name reads as it is written.
+        NameCase{"RightToLeftOverrideBecomesASpace", "第3课", "abc\u202Etxt.exe", kPrefix + "3.mp4",
+                 "03 第3课 abc txt.exe.mp4"},
+        NameCase{"EveryReorderingMarkBecomesASpace", "第3课",
+                 "a\u061Cb\u200Ec\u200Fd\u202Ae\u202Bf\u202Cg\u202Dh\u2066i\u2067j\u2068k\u2069l",
+                 kPrefix + "3.mp4", "03 第3课 a b c d e f g h i j k l.mp4"},
+        NameCase{"LineAndParagraphSeparatorsBecomeSpaces", "第3\u2028课", "上\u2029下", kPrefix + "3.mp4",
+                 "03 第3 课 上 下.mp4"},
+        NameCase{"NeighboursOfTheMarksStay", "第3课", "\u2010\u2027\u202F\u2065\u206A\u061B\u00A0",
+                 kPrefix + "3.mp4", "03 第3课 \u2010\u2027\u202F\u2065\u206A\u061B\u00A0.mp4"},
         // The extension
-        NameCase{"NoExtension", "第3课", "t", kPrefix + "stream", "03 第3课 t"},
+        NameCase{"NoExtension", "第3课", "t", kPrefix + "stream", "03 第3课 t.bin"},
         NameCase{"QueryStringIsNotPartOfThePath", "第3课", "t", kPrefix + "3.mp4?sign=a.b&t=1.5",
                  "03 第3课 t.mp4"},
-        NameCase{"QueryStringWithoutExtension", "第3课", "t", kPrefix + "play?file=3.mp4", "03 第3课 t"},
+        NameCase{"QueryStringWithoutExtension", "第3课", "t", kPrefix + "play?file=3.mp4", "03 第3课 t.bin"},
         NameCase{"FragmentIsNotPartOfThePath", "第3课", "t", kPrefix + "3.flv#t=10.5", "03 第3课 t.flv"},
-        NameCase{"ADotInAFolderIsNoExtension", "第3课", "t", kPrefix + "v1.2/stream", "03 第3课 t"},
+        NameCase{"ADotInAFolderIsNoExtension", "第3课", "t", kPrefix + "v1.2/stream", "03 第3课 t.bin"},
         NameCase{"LastExtensionOfSeveral", "第3课", "t", kPrefix + "notes.tar.gz", "03 第3课 t.gz"},
         NameCase{"ExtensionCaseKept", "第3课", "t", kPrefix + "3.MP4", "03 第3课 t.MP4"},
-        NameCase{"NoFileInThePath", "第3课", "t", kPrefix, "03 第3课 t"},
-        NameCase{"DotsInTheHostAreNoExtension", "第3课", "t", "http://res.tavrin.com", "03 第3课 t"},
-        NameCase{"ExtensionWithOtherCharactersIsDropped", "第3课", "t", kPrefix + "3.mp4%20x", "03 第3课 t"},
-        NameCase{"ExtensionOfForbiddenCharactersIsDropped", "第3课", "t", kPrefix + "3.m:p", "03 第3课 t"},
-        NameCase{"OverlongExtensionIsDropped", "第3课", "t", kPrefix + "3.abcdefghijk", "03 第3课 t"},
-        NameCase{"EndingInADot", "第3课", "t", kPrefix + "3.", "03 第3课 t"},
+        NameCase{"NoFileInThePath", "第3课", "t", kPrefix, "03 第3课 t.bin"},
+        NameCase{"DotsInTheHostAreNoExtension", "第3课", "t", "http://res.tavrin.com", "03 第3课 t.bin"},
+        NameCase{"ExtensionWithOtherCharacters", "第3课", "t", kPrefix + "3.mp4%20x", "03 第3课 t.bin"},
+        NameCase{"ExtensionOfForbiddenCharacters", "第3课", "t", kPrefix + "3.m:p", "03 第3课 t.bin"},
+        NameCase{"UnknownExtension", "第3课", "t", kPrefix + "3.abcdefghijk", "03 第3课 t.bin"},
+        NameCase{"EndingInADot", "第3课", "t", kPrefix + "3.", "03 第3课 t.bin"},
+        NameCase{"EndingInDotSegments", "第3课", "t", kPrefix + "3.mp4/..", "03 第3课 t.bin"},
+        // Only a resource's type: a page never picks what runs or configures.
+        NameCase{"ScriptAfterDotSegments", "第3课", "t", kPrefix + "x.mp4/../../evil.sh", "03 第3课 t.bin"},
+        NameCase{"ScriptBehindAnEncodedSlash", "第3课", "t", kPrefix + "x.mp4%2F..%2Fevil.sh",
+                 "03 第3课 t.bin"},
+        NameCase{"AllowedTypeBehindAnEncodedSlash", "第3课", "t", kPrefix + "evil.sh%2F.pdf",
+                 "03 第3课 t.pdf"},
+        NameCase{"ExtensionInCapitalsMatches", "第3课", "t", kPrefix + "notes.PdF", "03 第3课 t.PdF"},
         // The length: a stem cut at byte 196 (200 less ".mp4") or 200 falls
         // inside a 汉, which goes whole.
         NameCase{"CutInsideAChineseCharacter", "第3课", repeated("汉", 100), kPrefix + "3.mp4",
                  "03 第3课 " + repeated("汉", 61) + ".mp4"},
-        NameCase{"CutInsideAChineseCharacterWithoutExtension", "第3课", "a" + repeated("汉", 100),
-                 kPrefix + "3", "03 第3课 a" + repeated("汉", 62)},
+        NameCase{"CutInsideAChineseCharacterBeforeBin", "第3课", "a" + repeated("汉", 100), kPrefix + "3",
+                 "03 第3课 a" + repeated("汉", 61) + ".bin"},
         NameCase{"CutInsideAFourByteCharacter", "第3课", "ab" + repeated("😀", 60), kPrefix + "3.mp4",
                  "03 第3课 ab" + repeated("😀", 45) + ".mp4"},
         NameCase{"CutAfterASpaceDropsTheSpace", "第3课", repeated("x", 184) + " 汉汉", kPrefix + "3.mp4",
@@ -98,6 +118,25 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"ExactlyTwoHundredBytesStays", "第3课", repeated("x", 185), kPrefix + "3.mp4",
                  "03 第3课 " + repeated("x", 185) + ".mp4"}),
     [](const ::testing::TestParamInfo<NameCase>& case_info) { return std::string(case_info.param.name); });
+
+TEST(AddressExtension, KeepsTheListedResourceTypesAndNoOther) {
+    for (const ResourceTypes& types : kResourceTypes) {
+        std::istringstream listed{std::string(types.extensions)};
+        for (std::string extension; listed >> extension;) {
+            EXPECT_EQ(address_extension(kPrefix + "a/b." + extension + "?x=1.exe"), "." + extension)
+                << types.kind;
+        }
+    }
+    // What opens as a program, a script, a shortcut, a setting or a page.
+    for (const std::string extension :
+         {"exe",      "com",      "bat",  "cmd",  "ps1",   "vbs",  "js",  "jse", "wsf",  "hta",  "msi",
+          "scr",      "pif",      "cpl",  "lnk",  "url",   "reg",  "inf", "sh",  "bash", "run",  "bin",
+          "desktop",  "AppImage", "deb",  "rpm",  "jar",   "apk",  "py",  "pl",  "html", "htm",  "svg",
+          "xhtml",    "mht",      "chm",  "docm", "xlsm",  "pptm", "iso", "img", "m3u",  "m3u8", "torrent",
+          "metalink", "meta4",    "conf", "ini",  "plist", "so",   "dll"}) {
+        EXPECT_EQ(address_extension(kPrefix + "a." + extension), ".bin") << extension;
+    }
+}
 
 TEST(LessonFileNames, PositionHasTheDigitsOfTheLessonCountAndAtLeastTwo) {
     EXPECT_EQ(LessonFileNames(1).name(1, "1", "t", kPrefix + "1.mp4"), "01 1 t.mp4");
