@@ -14,13 +14,13 @@ namespace tavrin {
 
 namespace {
 
-void report_unresolved(std::FILE* err, LineNoun noun, std::size_t index, const std::string& line,
+void report_unresolved(std::FILE* err, LineNoun noun, std::size_t number, const std::string& line,
                        const std::string& address, const FetchResult& fetched) {
     if (line.empty()) {
-        std::fprintf(err, "tavrin-links-cli: %s %zu: empty line, nothing fetched\n", noun.one, index + 1);
+        std::fprintf(err, "tavrin-links-cli: %s %zu: empty line, nothing fetched\n", noun.one, number);
         return;
     }
-    write_error_line(err, std::string(noun.one) + " " + std::to_string(index + 1) + ": " + line + ": " +
+    write_error_line(err, std::string(noun.one) + " " + std::to_string(number) + ": " + line + ": " +
                               unresolved_line_words(address, fetched));
 }
 
@@ -32,7 +32,8 @@ struct LineResult {
 }  // namespace
 
 std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchOptions& options,
-                             LineNoun noun, Console& console, const ResolvedLine& record) {
+                             LineNoun noun, Console& console, const ResolvedLine& record,
+                             const std::vector<std::size_t>& numbers) {
     std::size_t resolved = 0;
     std::size_t unresolved = 0;
     ProgressLine progress(console.err, console.err_is_terminal, lines.size());
@@ -43,7 +44,8 @@ std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchO
         if (line.address.empty()) {
             ++unresolved;
             progress.clear();
-            report_unresolved(console.err, noun, index, lines[index], line.address, line.fetched);
+            const std::size_t number = numbers.empty() ? index + 1 : numbers[index];
+            report_unresolved(console.err, noun, number, lines[index], line.address, line.fetched);
         }
         record(index, line.address, line.fetched);
         progress.show(++resolved);
