@@ -86,6 +86,9 @@ ReadUrl read_url(std::string_view text) {
     if (!url) {
         throw std::bad_alloc();
     }
+    if (text.find('\0') != std::string_view::npos) {
+        return bad("a NUL byte in the URL");
+    }
     // No flags: a URL without a scheme is refused rather than guessed, and so
     // is one with a space or a control character in it.
     const std::string owned(text);

@@ -117,7 +117,7 @@ struct Aria2Handoff {
     // sent.
     Aria2Status status;
     std::vector<Aria2Added> added;  // one per download, in their order
-    std::size_t requests = 0;       // multicalls sent
+    std::size_t requests = 0;       // multicalls tried
 };
 
 // One system.multicall request and how many downloads it carries.

@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndpointCase{"Empty", "", "", Aria2Failure::bad_url},
         EndpointCase{"Space", "http://127.0.0.1:6800/json rpc", "", Aria2Failure::bad_url},
         EndpointCase{"LineBreak", "http://127.0.0.1:6800/jsonrpc\r\nX-Injected: 1", "",
+                     Aria2Failure::bad_url},
+        EndpointCase{"NulByte", std::string("http://127.0.0.1:6800/jsonrpc\0http://nas.example/", 49), "",
                      Aria2Failure::bad_url}),
     [](const ::testing::TestParamInfo<EndpointCase>& case_info) {
         return std::string(case_info.param.name);
