@@ -52,16 +52,13 @@ int print_course(const CourseRequest& request, Console& console) {
         leave_as_it_was();
         return 1;
     }
-    // The chosen lessons by their index on the page, their links, and their
-    // positions for the messages.
-    std::vector<std::size_t> chosen;
-    std::vector<std::string> links;
+    // The chosen lessons: their positions on the page (1-based) and links.
     std::vector<std::size_t> positions;
-    for (std::size_t index = 0; index < lessons.size(); ++index) {
-        if (request.items.contains(index + 1)) {
-            chosen.push_back(index);
-            links.push_back(lessons[index].link);
-            positions.push_back(index + 1);
+    std::vector<std::string> links;
+    for (std::size_t position = 1; position <= lessons.size(); ++position) {
+        if (request.items.contains(position)) {
+            positions.push_back(position);
+            links.push_back(lessons[position - 1].link);
         }
     }
 
@@ -77,16 +74,17 @@ int print_course(const CourseRequest& request, Console& console) {
         }
         LessonFileNames file_names(lessons.size());
         const auto record = [&](std::size_t index, const std::string& address, const FetchResult& fetched) {
-            const std::size_t at = chosen[index];
-            const LessonRow& lesson = lessons[at];
+            const std::size_t position = positions[index];
+            const LessonRow& lesson = lessons[position - 1];
             if (request.aria2) {
                 if (!address.empty()) {
                     for_aria2.push_back(
-                        {at + 1, {address, file_names.name(at + 1, lesson.number, lesson.title, address)}});
+                        {position,
+                         {address, file_names.name(position, lesson.number, lesson.title, address)}});
                 }
                 return;
             }
-            records->write(at, lesson, address, fetched);
+            records->write(position - 1, lesson, address, fetched);
             // Each record goes out at once, so that a reader further down a
             // pipeline can start on it.
             out.flush();
