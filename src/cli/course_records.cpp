@@ -9,6 +9,14 @@
 
 namespace tavrin {
 
+CourseRecordWriter::CourseRecordWriter(CourseFormat format, std::size_t lesson_count, Utf8LineWriter& out)
+    : format_(format), out_(out), file_names_(lesson_count) {
+    if (format_ == CourseFormat::m3u) {
+        out_.append("#EXTM3U");
+        out_.end_line();
+    }
+}
+
 void CourseRecordWriter::write(std::size_t index, const LessonRow& lesson, const std::string& address,
                                const FetchResult& fetched) {
     switch (format_) {
@@ -20,6 +28,9 @@ void CourseRecordWriter::write(std::size_t index, const LessonRow& lesson, const
             return;
         case CourseFormat::aria2:
             write_aria2(index, lesson, address);
+            return;
+        case CourseFormat::m3u:
+            write_m3u(index, lesson, address);
             return;
     }
 }
@@ -66,6 +77,19 @@ void CourseRecordWriter::write_aria2(std::size_t index, const LessonRow& lesson,
     out_.append("  follow-metalink=false");
     out_.end_line();
     out_.append("  follow-torrent=false");
+    out_.end_line();
+}
+
+void CourseRecordWriter::write_m3u(std::size_t index, const LessonRow& lesson, const std::string& address) {
+    if (address.empty()) {
+        return;  // nothing to play; standard error says why
+    }
+    // The title is the lesson's file name without its extension: one line,
+    // cleaned as file names are, and in lesson order when sorted.
+    out_.append("#EXTINF:-1,");
+    out_.append_cell(file_names_.stem(index + 1, lesson.number, lesson.title));
+    out_.end_line();
+    out_.append_cell(address);
     out_.end_line();
 }
 

@@ -17,16 +17,17 @@ enum class CourseFormat {
     json,   // one object a line: number, title, link, address, error
     aria2,  // an input file for aria2c: the address, then "  out=" and a file name, and
             // "  follow-metalink=false" and "  follow-torrent=false"
+    m3u,    // an M3U8 playlist: "#EXTINF:-1," and a title, then the address
 };
 
 class CourseRecordWriter {
 public:
-    CourseRecordWriter(CourseFormat format, std::size_t lesson_count, Utf8LineWriter& out)
-        : format_(format), out_(out), file_names_(lesson_count) {}
+    // Writes what comes before the records: the playlist's "#EXTM3U".
+    CourseRecordWriter(CourseFormat format, std::size_t lesson_count, Utf8LineWriter& out);
 
     // The record of the lesson at `index` (0-based, page order), whose page
     // gave `address` (empty when none) and was fetched as `fetched` says.
-    // The aria2 format leaves out a lesson without an address.
+    // The aria2 and m3u formats leave out a lesson without an address.
     void write(std::size_t index, const LessonRow& lesson, const std::string& address,
                const FetchResult& fetched);
 
@@ -34,6 +35,7 @@ private:
     void write_tsv(const LessonRow& lesson, const std::string& address);
     void write_json(const LessonRow& lesson, const std::string& address, const FetchResult& fetched);
     void write_aria2(std::size_t index, const LessonRow& lesson, const std::string& address);
+    void write_m3u(std::size_t index, const LessonRow& lesson, const std::string& address);
 
     CourseFormat format_;
     Utf8LineWriter& out_;

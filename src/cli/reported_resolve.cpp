@@ -15,19 +15,19 @@ namespace tavrin {
 
 namespace {
 
-// "line 3: URL: " before what is said of the line; the URL without its
-// password.
-std::string line_named(LineNoun noun, std::size_t index, const std::string& line) {
-    return std::string(noun.one) + " " + std::to_string(index + 1) + ": " + url_without_password(line) + ": ";
+// "line 3: URL: " before what is said of the line numbered `number`; the
+// URL without its password.
+std::string line_named(LineNoun noun, std::size_t number, const std::string& line) {
+    return std::string(noun.one) + " " + std::to_string(number) + ": " + url_without_password(line) + ": ";
 }
 
-void report_unresolved(std::FILE* err, LineNoun noun, std::size_t index, const std::string& line,
+void report_unresolved(std::FILE* err, LineNoun noun, std::size_t number, const std::string& line,
                        const std::string& address, const FetchResult& fetched) {
     if (line.empty()) {
-        std::fprintf(err, "tavrin-links-cli: %s %zu: empty line, nothing fetched\n", noun.one, index + 1);
+        std::fprintf(err, "tavrin-links-cli: %s %zu: empty line, nothing fetched\n", noun.one, number);
         return;
     }
-    write_error_line(err, line_named(noun, index, line) + unresolved_line_words(address, fetched));
+    write_error_line(err, line_named(noun, number, line) + unresolved_line_words(address, fetched));
 }
 
 struct LineResult {
@@ -38,7 +38,8 @@ struct LineResult {
 }  // namespace
 
 std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchOptions& options,
-                             LineNoun noun, Console& console, const ResolvedLine& record) {
+                             LineNoun noun, Console& console, const ResolvedLine& record,
+                             const std::vector<std::size_t>& numbers) {
     std::size_t resolved = 0;
     std::size_t unresolved = 0;
     ProgressLine progress(console.err, console.err_is_terminal, lines.size());
@@ -46,16 +47,17 @@ std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchO
     const std::string& prefix = kTavrinSite.resource_prefix;
     InQueueOrder<LineResult> order(lines.size());
     const auto deliver = [&](std::size_t index, const LineResult& line) {
+        const std::size_t number = numbers.empty() ? index + 1 : numbers[index];
         const std::string unreadable =
             unreadable_bytes_words(line.page.replaced, line.page.encoding, "the lesson page");
         if (!unreadable.empty()) {
             progress.clear();
-            write_error_line(console.err, line_named(noun, index, lines[index]) + unreadable);
+            write_error_line(console.err, line_named(noun, number, lines[index]) + unreadable);
         }
         if (line.page.address.empty()) {
             ++unresolved;
             progress.clear();
-            report_unresolved(console.err, noun, index, lines[index], line.page.address, line.fetched);
+            report_unresolved(console.err, noun, number, lines[index], line.page.address, line.fetched);
         }
         record(index, line.page.address, line.fetched);
         progress.show(++resolved);

@@ -37,9 +37,12 @@ using ResolvedLine =
 
 // Resolves each line (taken unchanged as a URL) as 解析(&P) does, with
 // `options` (pages at a time, the bounds of each fetch), and hands each
-// result to `record`. Returns how many lines gave no address.
+// result to `record`. Returns how many lines gave no address. The messages
+// call a line by its number in `numbers` (1-based) or, when that is empty, by
+// its place among `lines`.
 std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchOptions& options,
-                             LineNoun noun, Console& console, const ResolvedLine& record);
+                             LineNoun noun, Console& console, const ResolvedLine& record,
+                             const std::vector<std::size_t>& numbers = {});
 
 // "3 of 20 lessons gave no download address", when `unresolved` is not zero.
 // Returns whether it said so.

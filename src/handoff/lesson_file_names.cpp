@@ -150,4 +150,9 @@ std::string LessonFileNames::name(std::size_t position, std::string_view number,
     return names_.take(lesson_file_stem(position, width_, number, title), address_extension(address));
 }
 
+std::string LessonFileNames::stem(std::size_t position, std::string_view number,
+                                  std::string_view title) const {
+    return lesson_file_stem(position, width_, number, title);
+}
+
 }  // namespace tavrin

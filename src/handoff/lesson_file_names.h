@@ -74,6 +74,10 @@ public:
     std::string name(std::size_t position, std::string_view number, std::string_view title,
                      std::string_view address);
 
+    // The name of that lesson without an extension, and not made unique: its
+    // title in a playlist.
+    std::string stem(std::size_t position, std::string_view number, std::string_view title) const;
+
 private:
     std::size_t width_;
     UniqueFileNames names_;

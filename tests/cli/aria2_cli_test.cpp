@@ -22,22 +22,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
-// A URL as aria2c sends it: bytes outside ASCII percent-encoded.
-std::string as_aria2c_sends(const std::string& url) {
-    std::string sent;
-    for (const char c : url) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            sent += c;
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
-            sent += escaped;
-        }
-    }
-    return sent;
-}
-
 struct Resource {
     std::string file;   // after the resource prefix
     std::string bytes;  // its content

@@ -1,6 +1,7 @@
 #pragma once
 // Course and lesson pages as the website writes them, for the command-line tests.
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,6 +76,22 @@ inline std::string resource_address(std::string_view file) {
 inline std::string lesson_page_response(std::string_view address) {
     return http_response(
         200, "<html><body><video src=\"" + std::string(address) + "\" controls></video></body></html>");
+}
+
+// A URL as aria2c sends it: bytes outside ASCII percent-encoded.
+inline std::string as_aria2c_sends(const std::string& url) {
+    std::string sent;
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            sent += c;
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+            sent += escaped;
+        }
+    }
+    return sent;
 }
 
 }  // namespace tavrin::test

@@ -111,6 +111,16 @@ const std::string kAria2 =
     "  follow-metalink=false\n"
     "  follow-torrent=false\n";
 
+// Titles cleaned as file names are, each on one line.
+const std::string kM3u =
+    "#EXTM3U\n"
+    "#EXTINF:-1,01 第1课 函数与极限\n"
+    "http://res.tavrin.com/resources/微积分/第1讲.mp4\n"
+    "#EXTINF:-1,02 第2课 导数 的应用\n"
+    "http://res.tavrin.com/resources/2.mp4?token=a.b\n"
+    "#EXTINF:-1,05 第5课 _b_总结__b_ & 复习_\n"
+    "http://res.tavrin.com/resources/5.flv\n";
+
 struct FormatCase {
     const char* name;
     std::vector<std::string> options;
@@ -149,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CourseFormats,
                          ::testing::Values(FormatCase{"TsvByDefault", {}, &kTsv},
                                            FormatCase{"Tsv", {"--format", "tsv"}, &kTsv},
                                            FormatCase{"Json", {"--format", "json"}, &kJson},
-                                           FormatCase{"Aria2", {"-f", "aria2"}, &kAria2}),
+                                           FormatCase{"Aria2", {"-f", "aria2"}, &kAria2},
+                                           FormatCase{"M3u", {"--format", "m3u"}, &kM3u}),
                          [](const ::testing::TestParamInfo<FormatCase>& case_info) {
                              return std::string(case_info.param.name);
                          });

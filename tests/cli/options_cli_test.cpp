@@ -64,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"JobsWithoutValue", {"resolve", "{url}", "--jobs"}, "--jobs"},
         UsageErrorCase{"TwoCourseUrls", {"lessons", "{url}", "{url}"}, "not expected"},
         UsageErrorCase{
-            "UnknownFormat", {"course", "--format", "xml", "{url}"}, "xml not in {tsv,json,aria2}"},
-        UsageErrorCase{"FormatByNumber", {"course", "-f", "1", "{url}"}, "1 not in {tsv,json,aria2}"},
+            "UnknownFormat", {"course", "--format", "xml", "{url}"}, "xml not in {tsv,json,aria2,m3u}"},
+        UsageErrorCase{"FormatByNumber", {"course", "-f", "1", "{url}"}, "1 not in {tsv,json,aria2,m3u}"},
         UsageErrorCase{
             "CourseWithoutJobs", {"course", "--jobs", "0", "{url}"}, "Value 0 not in range 1 to 16"},
         UsageErrorCase{"OutputWithoutFile", {"course", "{url}", "--output"}, "--output"},
@@ -80,7 +80,41 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"TimeoutNotANumber", {"resolve", "--timeout", "soon", "{url}"}, "soon"},
         UsageErrorCase{"TimeoutFraction", {"resolve", "--timeout", "1.5", "{url}"}, "1.5"},
         UsageErrorCase{
-            "CourseTimeoutZero", {"course", "--timeout", "0", "{url}"}, "Value 0 not in range 1 to 86400"}),
+            "CourseTimeoutZero", {"course", "--timeout", "0", "{url}"}, "Value 0 not in range 1 to 86400"},
+        UsageErrorCase{"ItemsOnResolve", {"resolve", "--items", "1", "{url}"}, "--items"},
+        UsageErrorCase{"Aria2RpcWithFormat",
+                       {"course", "{url}", "--aria2-rpc", "http://127.0.0.1:6800/jsonrpc", "-f", "json"},
+                       "--format excludes --aria2-rpc"},
+        UsageErrorCase{"Aria2RpcWithOutput",
+                       {"course", "{url}", "--aria2-rpc", "http://127.0.0.1:6800/jsonrpc", "-o", "x.txt"},
+                       "--output excludes --aria2-rpc"},
+        UsageErrorCase{
+            "DirWithoutAria2Rpc", {"course", "{url}", "--dir", "videos"}, "--dir requires --aria2-rpc"},
+        UsageErrorCase{"SecretFileWithoutAria2Rpc",
+                       {"course", "{url}", "--aria2-secret-file", "secret.txt"},
+                       "--aria2-secret-file requires --aria2-rpc"},
+        UsageErrorCase{"Aria2RpcWithoutUrl", {"course", "{url}", "--aria2-rpc"}, "--aria2-rpc"},
+        UsageErrorCase{"Aria2RpcNotHttp",
+                       {"course", "{url}", "--aria2-rpc", "ws://127.0.0.1:6800/jsonrpc"},
+                       "--aria2-rpc ws://127.0.0.1:6800/jsonrpc: not the RPC URL of aria2"},
+        UsageErrorCase{"Aria2RpcWithoutScheme",
+                       {"course", "{url}", "--aria2-rpc", "127.0.0.1:6800/jsonrpc"},
+                       "not the RPC URL of aria2, such as http://127.0.0.1:6800/jsonrpc"},
+        UsageErrorCase{
+            "Aria2SecretOnTheCommandLine",
+            {"course", "{url}", "--aria2-rpc", "http://127.0.0.1:6800/jsonrpc", "--aria2-secret", "s"},
+            "--aria2-secret"},
+        UsageErrorCase{"Aria2SecretFileMissing",
+                       {"course", "{url}", "--aria2-rpc", "http://127.0.0.1:6800/jsonrpc",
+                        "--aria2-secret-file", "/nonexistent/secret.txt"},
+                       "--aria2-secret-file /nonexistent/secret.txt: No such file or directory"},
+        UsageErrorCase{
+            "Aria2SecretFileEmptyName",
+            {"course", "{url}", "--aria2-rpc", "http://127.0.0.1:6800/jsonrpc", "--aria2-secret-file", ""},
+            "an empty file name"},
+        UsageErrorCase{"Aria2DirEmpty",
+                       {"course", "{url}", "--aria2-rpc", "http://127.0.0.1:6800/jsonrpc", "--dir", ""},
+                       "an empty folder name"}),
     [](const ::testing::TestParamInfo<UsageErrorCase>& case_info) {
         return std::string(case_info.param.name);
     });
@@ -114,8 +148,13 @@ TEST(CliOptions, HelpDescribesTheCommandsAndTheLessonFormat) {
                       HasSubstr(kTavrinSite.origin + "/lesson/897")));
     EXPECT_THAT(resolve_help.out,
                 AllOf(HasSubstr("--jobs"), HasSubstr("[1 - 16]=6"), HasSubstr("standard input")));
-    EXPECT_THAT(course_help.out, AllOf(HasSubstr("{tsv,json,aria2}=tsv"), HasSubstr("[1 - 16]=6"),
+    EXPECT_THAT(course_help.out, AllOf(HasSubstr("{tsv,json,aria2,m3u}=tsv"), HasSubstr("[1 - 16]=6"),
                                        HasSubstr("--output FILE"), HasSubstr("03 第3课 变量与类型.mp4")));
+    EXPECT_THAT(course_help.out,
+                AllOf(HasSubstr("--items LIST"), HasSubstr("1-3,7,10-"), HasSubstr("--aria2-rpc URL"),
+                      HasSubstr("--aria2-secret-file FILE"), HasSubstr("TAVRIN_ARIA2_SECRET"),
+                      HasSubstr("--dir DIR"), HasSubstr("#EXTINF:-1,")));
+    EXPECT_THAT(lessons_help.out, HasSubstr("--items LIST"));
 }
 
 TEST(CliOptions, VersionIsTheProjectVersion) {

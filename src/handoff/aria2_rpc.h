@@ -1,0 +1,150 @@
+#pragma once
+// Hands downloads to an aria2 that is already running (aria2c --enable-rpc),
+// over its JSON-RPC interface: aria2.addUri for each download, gathered into
+// system.multicall requests. All texts are UTF-8.
+//
+// A request to aria2 is not a page fetch: it has time-outs of its own, is
+// never tried again, never follows a redirect (the secret would go with it)
+// and never goes through a proxy of the environment (aria2 is the user's own
+// program, on this machine or on their network).
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrin {
+
+// Where aria2 listens unless told otherwise (aria2c's --rpc-listen-port).
+inline constexpr std::string_view kAria2DefaultRpcUrl = "http://127.0.0.1:6800/jsonrpc";
+
+// aria2 drops a request of more than its --rpc-max-request-size (2 MiB unless
+// set); one multicall stays within half of that, and a longer list of
+// downloads goes in several.
+inline constexpr std::size_t kMaxAria2RequestBytes = std::size_t{1024} * 1024;
+
+struct Aria2Endpoint {
+    // aria2's RPC URL, http or https. Without a path (or with "/") it is
+    // aria2's "/jsonrpc".
+    std::string url;
+    // aria2's --rpc-secret; empty when it has none. A host that is not a
+    // loopback address is only spoken to with a secret.
+    std::string secret;
+    std::chrono::milliseconds connect_timeout{std::chrono::seconds(10)};
+    // For the whole of one request and its answer.
+    std::chrono::milliseconds time_limit{std::chrono::seconds(60)};
+};
+
+enum class Aria2Failure {
+    none,
+    bad_url,         // not an http or https URL
+    secret_needed,   // a host that is not a loopback address, and no secret
+    cannot_connect,  // connection refused, host not found, or the connection attempt timed out
+    timed_out,       // no whole answer within the time limit
+    broken,          // the connection broke, or another failure of the transfer
+    too_large,       // an answer larger than any aria2 gives
+    not_aria2,       // the answer is not aria2's JSON-RPC
+    unauthorized,    // aria2 refused the secret, or wants one and none was given
+    refused,         // aria2 answered with an error
+};
+
+struct Aria2Status {
+    Aria2Failure failure = Aria2Failure::none;
+    // What went wrong in words of the transport or of aria2 ("Couldn't
+    // connect to server", "No URI to download."); may be empty.
+    std::string detail;
+
+    bool ok() const { return failure == Aria2Failure::none; }
+};
+
+// The host (and port) of the endpoint's URL, for messages: "127.0.0.1:6800".
+// No user name, password or path. Empty when the URL cannot be read.
+std::string aria2_where(const Aria2Endpoint& endpoint);
+
+// Whether `host`, as a URL names it, is a loopback address: localhost,
+// 127.0.0.0/8, [::1], or an IPv4 loopback address in its IPv6 form.
+bool is_loopback_host(std::string_view host);
+
+// The checks made before anything is sent: an http or https URL, and a
+// secret for a host that is not a loopback address.
+Aria2Status check_aria2_endpoint(const Aria2Endpoint& endpoint);
+
+struct Aria2CallResult {
+    Aria2Status status;
+    std::string result_json;  // the JSON of the call's result when status.ok()
+};
+
+// One JSON-RPC call: `method` with `params_json` (a JSON array). aria2's
+// methods ("aria2.…") get the secret as their first parameter, as aria2
+// wants; the system methods take none.
+Aria2CallResult call_aria2(const Aria2Endpoint& endpoint, std::string_view method,
+                           std::string_view params_json);
+
+// The running aria2's version ("1.36.0"), which also proves that it is
+// reachable and takes the secret.
+struct Aria2Version {
+    Aria2Status status;
+    std::string version;
+};
+Aria2Version aria2_version(const Aria2Endpoint& endpoint);
+
+struct Aria2Download {
+    std::string address;
+    std::string file_name;  // aria2's "out": the name of the file in its folder
+};
+
+struct Aria2DownloadOptions {
+    // The folder aria2 saves into; empty: aria2's own (its --dir).
+    std::string dir;
+};
+
+// What became of one download.
+struct Aria2Added {
+    enum class Outcome {
+        not_sent,    // it never reached aria2 (see the hand-off's status)
+        added,       // aria2 took it: `gid`
+        refused,     // aria2 answered with an error: `error`
+        unanswered,  // it was sent, but no answer came back: aria2 may have taken it
+    };
+    Outcome outcome = Outcome::not_sent;
+    std::string gid;
+    std::string error;
+};
+
+struct Aria2Handoff {
+    // The first failure of a whole request. The requests after it are not
+    // sent.
+    Aria2Status status;
+    std::vector<Aria2Added> added;  // one per download, in their order
+    std::size_t requests = 0;       // multicalls tried
+};
+
+// One system.multicall request and how many downloads it carries.
+struct Aria2Request {
+    std::string body;
+    std::size_t downloads = 0;
+};
+
+// The JSON-RPC requests that add `downloads`, in their order: system.multicall
+// of aria2.addUri, each call with the address, its file name, `options.dir`
+// when set, and following of metalink and torrent files turned off (a file
+// that happens to be one is saved, not opened). Each request holds as many
+// downloads as fit in `max_bytes`, and at least one.
+std::vector<Aria2Request> aria2_multicall_requests(const std::vector<Aria2Download>& downloads,
+                                                   const Aria2DownloadOptions& options,
+                                                   std::string_view secret,
+                                                   std::size_t max_bytes = kMaxAria2RequestBytes);
+
+// Reads aria2's answer to a multicall of `calls` aria2.addUri calls (the
+// whole JSON-RPC response). Appends one entry per call to `added`, added or
+// refused; the status says when the answer as a whole is not one, and then
+// nothing is appended.
+Aria2Status read_multicall_answer(std::string_view answer, std::size_t calls, std::vector<Aria2Added>& added);
+
+// Adds `downloads` to the aria2 at `endpoint`. Stops at the first request
+// that fails as a whole.
+Aria2Handoff add_to_aria2(const Aria2Endpoint& endpoint, const std::vector<Aria2Download>& downloads,
+                          const Aria2DownloadOptions& options);
+
+}  // namespace tavrin
