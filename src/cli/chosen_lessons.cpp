@@ -4,6 +4,16 @@
 #include "cli/terminal_text.h"
 
 namespace tavrin {
+namespace {
+
+std::string quoted(std::string_view text) {
+    std::string out(1, '"');
+    out += terminal_safe(text);
+    out += '"';
+    return out;
+}
+
+}  // namespace
 
 std::optional<LessonSelection> read_items_option(const std::string& list, std::string& error) {
     SelectionParse parse = parse_lesson_selection(list);
@@ -13,9 +23,9 @@ std::optional<LessonSelection> read_items_option(const std::string& list, std::s
     // An empty part is best shown in the list around it.
     const std::string form = "; lessons are chosen by position, as in 1-3,7,10-";
     if (!parse.bad_part.empty()) {
-        error = "\"" + terminal_safe(parse.bad_part) + "\" is " + parse.why + form;
+        error = quoted(parse.bad_part) + " is " + parse.why + form;
     } else if (list.find(',') != std::string::npos) {
-        error = "\"" + terminal_safe(list) + "\" holds " + parse.why + form;
+        error = quoted(list) + " holds " + parse.why + form;
     } else {
         error = parse.why + form;
     }

@@ -105,7 +105,9 @@ std::string address_extension(std::string_view address) {
     const std::string_view extension =
         dot == std::string_view::npos ? std::string_view() : segment.substr(dot + 1);
     if (!extension.empty() && is_resource_extension(extension)) {
-        return "." + std::string(extension);
+        std::string suffix(".");
+        suffix += extension;
+        return suffix;
     }
     return std::string(kOtherResourceExtension);
 }
@@ -127,12 +129,15 @@ std::string lesson_file_stem(std::size_t position, std::size_t width, std::strin
 
 std::string UniqueFileNames::take(std::string_view stem, std::string_view extension) {
     for (int copy = 1;; ++copy) {
-        const std::string suffix = copy == 1 ? std::string() : " (" + std::to_string(copy) + ")";
+        std::string suffix;
+        if (copy > 1) {
+            suffix.append(" (").append(std::to_string(copy)).append(")");
+        }
         const std::size_t room =
             kMaxFileNameBytes - std::min(kMaxFileNameBytes, extension.size() + suffix.size());
         std::string name(without_trailing_dots_and_spaces(utf8_prefix(stem, room)));
         if (name.empty()) {
-            name = "_";  // a name of only an extension is hidden, or none at all
+            name.assign(1, '_');  // a name of only an extension is hidden, or none at all
         }
         name += suffix;
         name += extension;
