@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "text/iconv_converter.h"
+#include "text/utf8.h"
 
 namespace tavrin {
 
@@ -125,24 +126,6 @@ const Tables& tables() {
     return *built;
 }
 
-void append_code_point(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 bool in_range(unsigned char byte, unsigned low, unsigned high) {
     return byte >= low && byte <= high;
 }
@@ -166,7 +149,7 @@ Replaced append_gb18030_lossy(std::string_view data, std::string* out, bool cut_
     Replaced replaced;
     const auto emit = [out](char32_t code_point) {
         if (out != nullptr) {
-            append_code_point(*out, code_point);
+            append_utf8(*out, code_point);
         }
     };
     // One U+FFFD for `count` bytes taken in.

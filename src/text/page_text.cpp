@@ -5,6 +5,7 @@
 
 #include "text/declared_charset.h"
 #include "text/gb18030_decoder.h"
+#include "text/utf8.h"
 
 namespace tavrin {
 
@@ -14,24 +15,6 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-void append_code_point(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // UTF-16 as browsers decode it: a surrogate without its partner, and an odd
 // byte at the end, each become U+FFFD.
@@ -51,7 +34,7 @@ Replaced append_utf16_lossy(std::string_view data, std::string& out, bool big_en
     while (at + 2 <= data.size()) {
         const char16_t unit = unit_at(at);
         if (unit < 0xD800 || unit > 0xDFFF) {
-            append_code_point(out, unit);
+            append_utf8(out, unit);
             at += 2;
             continue;
         }
@@ -74,7 +57,7 @@ Replaced append_utf16_lossy(std::string_view data, std::string& out, bool big_en
             at += 2;
             continue;
         }
-        append_code_point(out, 0x10000 + ((unit - 0xD800) << 10) + (trail - 0xDC00));
+        append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (trail - 0xDC00));
         at += 4;
     }
     if (at < data.size() && !cut_at_end) {

@@ -19,6 +19,9 @@ struct CharsetCheck {
     bool valid(std::string_view data) const { return valid_length == data.size(); }
 };
 
+// Appends the code point `c` (at most U+10FFFF, no surrogate) in UTF-8.
+void append_utf8(std::string& out, char32_t c);
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 CharsetCheck check_utf8(std::string_view data);
 

@@ -4,8 +4,10 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrin::test {
@@ -165,6 +167,54 @@ TEST(CheckUtf8, AgreesWithTheSystemConverterOnRandomBytes) {
             ASSERT_TRUE(expected.cut_at_end) << ::testing::PrintToString(data);
         }
     }
+}
+
+// Every scalar value, written one after another, gives the bytes the system's
+// converter gives for the same UTF-32; the boundaries of each length are
+// spelled out as well.
+TEST(AppendUtf8, WritesEveryCodePointAsTheSystemConverterDoes) {
+    const std::pair<char32_t, std::string> spelled[] = {
+        {0x00, std::string(1, '\0')},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xFFFD, "\xEF\xBF\xBD"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& [code_point, bytes] : spelled) {
+        std::string out = "a";
+        append_utf8(out, code_point);
+        EXPECT_EQ(out, "a" + bytes) << std::hex << static_cast<std::uint32_t>(code_point);
+    }
+
+    std::string utf32;
+    std::string ours;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            continue;
+        }
+        for (int shift = 0; shift < 32; shift += 8) {
+            utf32.push_back(static_cast<char>((c >> shift) & 0xFF));
+        }
+        append_utf8(ours, c);
+    }
+    iconv_t to_utf8 = iconv_open("UTF-8", "UTF-32LE");
+    ASSERT_NE(to_utf8, reinterpret_cast<iconv_t>(-1));
+    std::string theirs(utf32.size(), '\0');
+    char* in = utf32.data();
+    std::size_t in_left = utf32.size();
+    char* out = theirs.data();
+    std::size_t out_left = theirs.size();
+    const std::size_t converted = iconv(to_utf8, &in, &in_left, &out, &out_left);
+    iconv_close(to_utf8);
+    ASSERT_NE(converted, static_cast<std::size_t>(-1)) << errno;
+    theirs.resize(theirs.size() - out_left);
+    ASSERT_EQ(ours.size(), theirs.size());
+    EXPECT_TRUE(ours == theirs);
+    EXPECT_TRUE(check_utf8(ours).valid(ours));
 }
 
 }  // namespace
