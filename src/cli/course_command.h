@@ -20,11 +20,12 @@ struct CourseRequest {
 };
 
 // Reads the course page as `lessons` does, resolves the link of every lesson
-// as `resolve` does and writes one record per lesson in page order. A file
-// named by `output_path` is replaced only when the whole course page was read
-// and every record written; otherwise it keeps what it had. Returns the exit
-// status: 0 when every lesson gave an address, 1 otherwise, with the reasons
-// on standard error.
+// as `resolve` does and writes one record per lesson in page order. A course
+// page that did not arrive whole resolves no lesson. A file named by
+// `output_path` is replaced only when the whole course page was read, every
+// record written and at least one lesson gave an address; otherwise it keeps
+// what it had. Returns the exit status: 0 when every lesson gave an address,
+// 1 otherwise, with the reasons on standard error.
 int print_course(const CourseRequest& request, Console& console);
 
 }  // namespace tavrin

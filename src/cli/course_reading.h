@@ -27,4 +27,13 @@ private:
     CoursePageRead read_;
 };
 
+// Why no lesson was found on a course page read as `read` from the page
+// fetched as `fetched`; empty when lessons were found.
+std::string no_lessons_reason(const CoursePageRead& read, const FetchResult& fetched);
+
+// Why the lessons of a course page fetched as `fetched` may not be taken for
+// the whole course: it could not be fetched, or arrived incomplete. Empty
+// when it arrived whole.
+std::string course_page_failure_reason(const FetchResult& fetched);
+
 }  // namespace tavrin

@@ -9,22 +9,22 @@
 
 namespace tavrin {
 
-void CourseRecordWriter::write(std::size_t index, const LessonRow& lesson, const std::string& address,
+void CourseRecordWriter::write(std::size_t index, const LessonRecord& lesson, const LineAddress& line,
                                const FetchResult& fetched) {
     switch (format_) {
         case CourseFormat::tsv:
-            write_tsv(lesson, address);
+            write_tsv(lesson, line.address);
             return;
         case CourseFormat::json:
-            write_json(lesson, address, fetched);
+            write_json(lesson, line, fetched);
             return;
         case CourseFormat::aria2:
-            write_aria2(index, lesson, address);
+            write_aria2(index, lesson, line.address);
             return;
     }
 }
 
-void CourseRecordWriter::write_tsv(const LessonRow& lesson, const std::string& address) {
+void CourseRecordWriter::write_tsv(const LessonRecord& lesson, const std::string& address) {
     out_.append_cell(lesson.number);
     out_.append("\t");
     out_.append_cell(lesson.title);
@@ -35,13 +35,13 @@ void CourseRecordWriter::write_tsv(const LessonRow& lesson, const std::string& a
     out_.end_line();
 }
 
-void CourseRecordWriter::write_json(const LessonRow& lesson, const std::string& address,
+void CourseRecordWriter::write_json(const LessonRecord& lesson, const LineAddress& line,
                                     const FetchResult& fetched) {
     // Keys in the order a person reads them; JSON keeps line breaks and tabs
     // as escapes, so the texts are given whole.
     nlohmann::ordered_json record = {
-        {"number", lesson.number}, {"title", lesson.title}, {"link", lesson.link}, {"address", address}};
-    const std::string error = unresolved_line_words(address, fetched);
+        {"number", lesson.number}, {"title", lesson.title}, {"link", lesson.link}, {"address", line.address}};
+    const std::string error = unresolved_line_words(line, fetched);
     if (!error.empty()) {
         record["error"] = error;
     }
@@ -49,7 +49,8 @@ void CourseRecordWriter::write_json(const LessonRow& lesson, const std::string& 
     out_.end_line();
 }
 
-void CourseRecordWriter::write_aria2(std::size_t index, const LessonRow& lesson, const std::string& address) {
+void CourseRecordWriter::write_aria2(std::size_t index, const LessonRecord& lesson,
+                                     const std::string& address) {
     if (address.empty()) {
         return;  // nothing to download; standard error says why
     }

@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "cli/console.h"
 #include "handoff/lesson_file_names.h"
 #include "listing/course_page.h"
 #include "net/fetcher.h"
+#include "resolve/download_address.h"
 
 namespace tavrin {
 
@@ -18,21 +20,29 @@ enum class CourseFormat {
     aria2,  // an input file for aria2c: the address, then "  out=" and a file name
 };
 
+// A lesson as its record shows it: its cells as the course page has them,
+// and its link.
+struct LessonRecord {
+    std::string_view number;
+    std::string_view title;
+    std::string_view link;
+};
+
 class CourseRecordWriter {
 public:
     CourseRecordWriter(CourseFormat format, std::size_t lesson_count, Utf8LineWriter& out)
         : format_(format), out_(out), file_names_(lesson_count) {}
 
     // The record of the lesson at `index` (0-based, page order), whose page
-    // gave `address` (empty when none) and was fetched as `fetched` says.
-    // The aria2 format leaves out a lesson without an address.
-    void write(std::size_t index, const LessonRow& lesson, const std::string& address,
+    // gave `line` (an empty address when none) and was fetched as `fetched`
+    // says. The aria2 format leaves out a lesson without an address.
+    void write(std::size_t index, const LessonRecord& lesson, const LineAddress& line,
                const FetchResult& fetched);
 
 private:
-    void write_tsv(const LessonRow& lesson, const std::string& address);
-    void write_json(const LessonRow& lesson, const std::string& address, const FetchResult& fetched);
-    void write_aria2(std::size_t index, const LessonRow& lesson, const std::string& address);
+    void write_tsv(const LessonRecord& lesson, const std::string& address);
+    void write_json(const LessonRecord& lesson, const LineAddress& line, const FetchResult& fetched);
+    void write_aria2(std::size_t index, const LessonRecord& lesson, const std::string& address);
 
     CourseFormat format_;
     Utf8LineWriter& out_;

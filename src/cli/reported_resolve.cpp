@@ -15,7 +15,7 @@ namespace tavrin {
 namespace {
 
 void report_unresolved(std::FILE* err, LineNoun noun, std::size_t index, const std::string& line,
-                       const std::string& address, const FetchResult& fetched) {
+                       const LineAddress& address, const FetchResult& fetched) {
     if (line.empty()) {
         std::fprintf(err, "tavrin-links-cli: %s %zu: empty line, nothing fetched\n", noun.one, index + 1);
         return;
@@ -25,8 +25,14 @@ void report_unresolved(std::FILE* err, LineNoun noun, std::size_t index, const s
 }
 
 struct LineResult {
-    std::string address;
+    LineAddress address;
     FetchResult fetched;  // without its body
+
+    // What it holds while it waits for the lines before it.
+    std::size_t bytes() const {
+        return sizeof(LineResult) + address.address.capacity() + fetched.detail.capacity() +
+               fetched.content_type.capacity();
+    }
 };
 
 }  // namespace
@@ -38,9 +44,9 @@ std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchO
     ProgressLine progress(console.err, console.err_is_terminal, lines.size());
     progress.show(0);
     const std::string& prefix = kTavrinSite.resource_prefix;
-    InQueueOrder<LineResult> order(lines.size());
+    InQueueOrder<LineResult> order(lines.size(), &LineResult::bytes);
     const auto deliver = [&](std::size_t index, const LineResult& line) {
-        if (line.address.empty()) {
+        if (line.address.address.empty()) {
             ++unresolved;
             progress.clear();
             report_unresolved(console.err, noun, index, lines[index], line.address, line.fetched);
@@ -54,9 +60,18 @@ std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchO
     batch.fetch.watch_body = [&prefix] {
         return BodyWatch(AddressWatch(prefix));
     };
+    batch.fetch.good_enough = [&prefix](const FetchResult& failed) {
+        return has_download_address(failed.body, failed.response(), prefix);
+    };
+    // The results that wait for an earlier line count against the memory of
+    // the batch.
+    batch.results_held = [&order] {
+        return order.held_bytes();
+    };
     BatchCallbacks callbacks;
     callbacks.finished = [&](std::size_t index, FetchResult fetched) {
-        std::string address = find_download_address(std::move(fetched.body), fetched.response(), prefix);
+        LineAddress address = line_address(std::move(fetched.body), fetched.response(), prefix);
+        fetched.content_type = std::string();  // read; not needed any more
         order.ready(index, LineResult{std::move(address), std::move(fetched)}, deliver);
     };
     fetch_batch(lines, batch, callbacks);

@@ -21,7 +21,12 @@ namespace {
 // Why a read added no row, as the user is told.
 QString no_lessons_message(const CoursePageRead& read, const FetchResult& fetched) {
     const QString reason = fetch_failure_reason(fetched);
-    switch (no_lessons_cause(read)) {
+    const NoLessonsCause cause = no_lessons_cause(read);
+    if (cause != NoLessonsCause::none && fetched.failure == FetchFailure::server_unavailable) {
+        // What came with a "not now" answer is not the course page.
+        return QStringLiteral("无法读取课程页面：") + reason + QStringLiteral("!  ");
+    }
+    switch (cause) {
         case NoLessonsCause::fetch_failed:
             return QStringLiteral("无法读取课程页面：") + reason + QStringLiteral("!  ");
         case NoLessonsCause::empty_page:
@@ -50,15 +55,29 @@ void read_course_page(HandlerContext& context, const Site& site) {
     FetchCancellation cancellation;
     BackgroundRun run(context.controls.window, context.controls.window->windowTitle(),
                       [&cancellation] { cancellation.cancel(); });
-    run.setBusy(QStringLiteral("正在读取课程页面：\n") + shownUrl);
+    const QString reading = QStringLiteral("正在读取课程页面：\n") + shownUrl;
+    run.setBusy(reading);
 
     // The window's thread waits in the run's event loop and touches none of
     // these values until the job has returned.
     FetchResult fetched;
     CoursePageRead read;
     std::vector<LessonListModel::Row> rows;
-    const bool completed = run.exec([&](RunControl&) {
-        fetched = context.fetchers.course_page(url, course_page_fetch_options(), &cancellation);
+    const bool completed = run.exec([&](RunControl& control) {
+        RetryNotices notices;
+        notices.waiting = [&](const RetryWait& wait) {
+            FetchResult failed;
+            failed.failure = wait.failure;
+            failed.status = wait.status;
+            const QString label =
+                reading + QStringLiteral("\n读取失败（%1），等待重试……").arg(fetch_failure_reason(failed));
+            control.post([&run, label] { run.setBusy(label); });
+        };
+        notices.retrying = [&](int attempt) {
+            const QString label = reading + QStringLiteral("\n第 %1 次尝试……").arg(attempt);
+            control.post([&run, label] { run.setBusy(label); });
+        };
+        fetched = context.fetchers.course_page(url, course_page_fetch_options(), &cancellation, notices);
         if (cancellation.cancelled()) {
             return;
         }

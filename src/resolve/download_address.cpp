@@ -65,15 +65,44 @@ std::string find_download_address(Bytes page, const PageResponse& response,
     return cut_download_address(decode_page(std::move(page), decision).text, resource_prefix);
 }
 
+bool has_download_address(const Bytes& page, const PageResponse& response, std::string_view resource_prefix) {
+    const PageCharsetDecision decision = decide_page_charset(page.view(), response);
+    switch (decision.charset) {
+        case PageCharset::utf8:
+            // Its bytes are its text (up to a character cut off at its end).
+            return !cut_download_address(page.view().substr(0, decision.length), resource_prefix).empty();
+        case PageCharset::gb18030:
+            return !cut_download_address(decode_page(Bytes(std::string(page.view())), decision).text,
+                                         resource_prefix)
+                        .empty();
+        case PageCharset::neither:
+            break;
+    }
+    return !cut_by_units(up_to_zero_byte(page.view()), resource_prefix).empty();
+}
+
+LineAddress line_address(Bytes page, const PageResponse& response, std::string_view resource_prefix) {
+    LineAddress line{find_download_address(std::move(page), response, resource_prefix)};
+    if (line.address.size() > kMaxAddressBytes) {
+        std::string().swap(line.address);  // nothing of it is held
+        line.too_long = true;
+    }
+    return line;
+}
+
 std::string result_entry(std::string_view address) {
     std::string entry(address);
     entry += "\r\n\r\n";
     return entry;
 }
 
-LineOutcome line_outcome(std::string_view address, bool fetch_failed) {
-    if (!address.empty()) {
+LineOutcome line_outcome(const LineAddress& line, bool fetch_failed) {
+    if (!line.address.empty()) {
         return LineOutcome::address_found;
+    }
+    if (line.too_long) {
+        // The address was whole: how the page ended after it changes nothing.
+        return LineOutcome::address_too_long;
     }
     return fetch_failed ? LineOutcome::fetch_failed : LineOutcome::no_address_on_page;
 }

@@ -27,6 +27,26 @@ std::string cut_download_address(std::string_view page_text, std::string_view re
 // GB18030 would show it.
 std::string find_download_address(Bytes page, const PageResponse& response, std::string_view resource_prefix);
 
+// Whether the page holds an address, as `find_download_address` would find
+// it, without handing the bytes over (for deciding that a page that broke
+// off need not be fetched again).
+bool has_download_address(const Bytes& page, const PageResponse& response, std::string_view resource_prefix);
+
+// The longest address a queued line gives. Servers refuse request lines of
+// more than a few KiB, so a longer "address" downloads nothing; and a line's
+// result may wait in memory for the lines before it, thousands of them.
+inline constexpr std::size_t kMaxAddressBytes = 16 * 1024;
+
+// The address a queued line gives.
+struct LineAddress {
+    std::string address;    // empty when the line gives none
+    bool too_long = false;  // the page's address was longer than kMaxAddressBytes, and is not given
+};
+
+// The address on a fetched lesson page (`find_download_address`), when it is
+// no longer than kMaxAddressBytes.
+LineAddress line_address(Bytes page, const PageResponse& response, std::string_view resource_prefix);
+
 // The entry the result box receives for one queued line.
 std::string result_entry(std::string_view address);
 
@@ -35,8 +55,9 @@ enum class LineOutcome {
     address_found,
     fetch_failed,  // no address, and the page could not be fetched whole
     no_address_on_page,
+    address_too_long,  // the page's address was longer than kMaxAddressBytes
 };
 
-LineOutcome line_outcome(std::string_view address, bool fetch_failed);
+LineOutcome line_outcome(const LineAddress& line, bool fetch_failed);
 
 }  // namespace tavrin

@@ -149,6 +149,7 @@ private slots:
         const tavrin::test::RefusingPort refusing;
         const std::string refused = refusing.url("/lesson/9");
         HandlerForm form;
+        form.shortenRetryPauses();
         form.setQueue(served.lesson(1) + "\r\n" + served.server.url("/lesson/plain") + "\r\n" + refused +
                       "\r\n" + "file:///etc/passwd\r\n");
         resolve_queued_lessons(form.context, served.site);
@@ -157,7 +158,8 @@ private slots:
             kDone + QStringLiteral("\r\n其中 3 条未找到下载地址。") +
             QStringLiteral("\r\n%1：页面中没有下载地址")
                 .arg(QString::fromStdString(served.server.url("/lesson/plain"))) +
-            QStringLiteral("\r\n%1：无法读取页面：服务器拒绝连接").arg(QString::fromStdString(refused)) +
+            QStringLiteral("\r\n%1：无法读取页面：服务器拒绝连接，已尝试 3 次")
+                .arg(QString::fromStdString(refused)) +
             QStringLiteral("\r\nfile:///etc/passwd：无法读取页面：不是 http 或 https 网址");
         QCOMPARE(form.desktop.messages.back().text, expected);
         QCOMPARE(form.results(), address(1) + "\r\n\r\n" + "\r\n\r\n\r\n\r\n\r\n\r\n");

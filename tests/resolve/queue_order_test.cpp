@@ -38,5 +38,22 @@ TEST(InQueueOrder, ALaterResultWaitsForEveryEarlierOne) {
     EXPECT_EQ(deliver_in_order(3, {0, 2}), (Delivered{{0, "line 0"}}));
 }
 
+TEST(InQueueOrder, CountsTheBytesOfTheResultsThatWait) {
+    InQueueOrder<std::string> order(4, [](const std::string& result) { return result.size(); });
+    std::vector<std::size_t> delivered;
+    const auto deliver = [&](std::size_t index, const std::string&) {
+        delivered.push_back(index);
+    };
+
+    order.ready(2, std::string(30, 'c'), deliver);
+    order.ready(1, std::string(20, 'b'), deliver);
+    EXPECT_EQ(order.held_bytes(), 50u);
+    order.ready(0, std::string(10, 'a'), deliver);  // 0, 1 and 2 go out
+    EXPECT_EQ(order.held_bytes(), 0u);
+    order.ready(3, std::string(40, 'd'), deliver);
+    EXPECT_EQ(order.held_bytes(), 0u);
+    EXPECT_EQ(delivered, (std::vector<std::size_t>{0, 1, 2, 3}));
+}
+
 }  // namespace
 }  // namespace tavrin::test
