@@ -274,6 +274,31 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(case_info.param.name);
     });
 
+TEST(CourseCli, AnOutputFileIsKeptWhenNoLessonGaveAnAddress) {
+    LocalHttpServer server;
+    server.set_response("/course",
+                        http_response(200, course_page(lesson_entry("第1课", "/lesson/1", "引言") +
+                                                       lesson_entry("第2课", "/lesson/2", "函数"))));
+    // The lesson pages' server is down.
+    Route down;
+    down.delivery = Delivery::cut;
+    server.set_route(site_url("/lesson/1"), down);
+    server.set_route(site_url("/lesson/2"), down);
+    TemporaryFolder folder;
+    folder.write("course.txt", "yesterday's list\n");
+
+    const ChildResult run =
+        run_cli({"course", server.url("/course"), "--retries", "0", "--output", folder.path("course.txt")},
+                proxied_by(server));
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_THAT(run.err, AllOf(HasSubstr("lesson 1: " + site_url("/lesson/1") + ": connection broken"),
+                               HasSubstr("2 of 2 lessons gave no download address"),
+                               HasSubstr("course.txt left as it was")));
+    EXPECT_EQ(folder.read("course.txt"), "yesterday's list\n");
+    EXPECT_THAT(folder.names(), ElementsAre("course.txt"));
+}
+
 TEST(CourseCli, CoursePageThatCannotBeFetchedGivesNoRecords) {
     const RefusingPort refusing;
 

@@ -80,7 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"TimeoutNotANumber", {"resolve", "--timeout", "soon", "{url}"}, "soon"},
         UsageErrorCase{"TimeoutFraction", {"resolve", "--timeout", "1.5", "{url}"}, "1.5"},
         UsageErrorCase{
-            "CourseTimeoutZero", {"course", "--timeout", "0", "{url}"}, "Value 0 not in range 1 to 86400"}),
+            "CourseTimeoutZero", {"course", "--timeout", "0", "{url}"}, "Value 0 not in range 1 to 86400"},
+        UsageErrorCase{"RetriesNegative", {"resolve", "--retries", "-1", "{url}"}, "-1"},
+        UsageErrorCase{
+            "TooManyRetries", {"lessons", "--retries", "11", "{url}"}, "Value 11 not in range 0 to 10"},
+        UsageErrorCase{"RetriesNotANumber", {"course", "--retries", "often", "{url}"}, "often"}),
     [](const ::testing::TestParamInfo<UsageErrorCase>& case_info) {
         return std::string(case_info.param.name);
     });
