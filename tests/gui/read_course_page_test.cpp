@@ -311,6 +311,33 @@ private slots:
         QVERIFY(form.desktop.messages.empty());
     }
 
+    // A course page dropped once is read again a second later, and the
+    // dialog says why it waits.
+    void aDroppedCoursePageIsReadAgain() {
+        LocalHttpServer server;
+        Route dropped;
+        dropped.delivery = tavrin::test::Delivery::cut;
+        Route course;
+        course.response =
+            http_response(200, lesson_entry("1", "/lesson/1", "a") + lesson_entry("2", "/lesson/2", "b"));
+        server.set_answers("/course", {dropped, course});
+        HandlerForm form;
+        form.window.show();
+        form.setCourseUrl(server.url("/course"));
+        QString label;
+        when_progress_dialog_shows([&](QProgressDialog* dialog) {
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->labelText().contains(QStringLiteral("等待重试")), 5000);
+            label = dialog->labelText();
+        });
+        read_course_page(form.context, Site{server.origin(), kPrefix});
+
+        QVERIFY2(label.contains(QStringLiteral("读取失败（连接中断，页面不完整），等待重试")),
+                 qPrintable(label));
+        QCOMPARE(form.lessonList->model()->rowCount(), 2);
+        QVERIFY(form.desktop.messages.empty());
+        QCOMPARE(server.request_count(), size_t{2});
+    }
+
     void escCancelsTheReadAndLeavesTheListAlone() {
         LocalHttpServer server;
         Route held;
