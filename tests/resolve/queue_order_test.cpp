@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,17 @@ TEST(InQueueOrder, ALaterResultWaitsForEveryEarlierOne) {
     // Line 0 is never ready: nothing after it may go out.
     EXPECT_TRUE(deliver_in_order(3, {1, 2}).empty());
     EXPECT_EQ(deliver_in_order(3, {0, 2}), (Delivered{{0, "line 0"}}));
+}
+
+TEST(InQueueOrder, RefusesALineOutsideTheQueueOrReadyTwice) {
+    InQueueOrder<std::string> order(2);
+    const auto ignore = [](std::size_t, const std::string&) {
+    };
+    order.ready(1, "one", ignore);
+    EXPECT_THROW(order.ready(1, "again", ignore), std::out_of_range);
+    EXPECT_THROW(order.ready(2, "beyond", ignore), std::out_of_range);
+    order.ready(0, "zero", ignore);
+    EXPECT_THROW(order.ready(0, "again", ignore), std::out_of_range);
 }
 
 TEST(InQueueOrder, CountsTheBytesOfTheResultsThatWait) {
