@@ -6,7 +6,8 @@
 #   - `course` on a 63 MiB course page of 6,500 lessons titled with 10 KB of
 #     text each (their lesson pages small), and on one of 260,000 lessons of
 #     the usual size (their lesson pages refused at once, --retries 0);
-#   - `course` on a course page of one lesson titled with 60 MB of text;
+#   - `course` on a course page of one lesson titled with 60 MB of text, in
+#     each format;
 #   - `course` and `resolve` on 40 lessons: the first never answers (the run
 #     gives it --timeout 10), the 39 after it have addresses of 8 MiB;
 #   - `lessons` on the three course pages, for comparison;
@@ -91,6 +92,12 @@ records_summary() {
   addresses=$(awk -F'\t' '$4 != ""' "$work/out" | wc -l)
   echo "$(wc -l <"$work/out") records, $addresses with an address; $(tail -n1 "$work/err" | cut -c1-70)"
 }
+json_summary() {
+  echo "$(wc -l <"$work/out") records of $(wc -c <"$work/out") bytes; $(tail -n1 "$work/err" | cut -c1-60)"
+}
+aria2_summary() {
+  echo "$(grep -c '^  out=' "$work/out" || true) files; $(tail -n1 "$work/err" | cut -c1-60)"
+}
 lessons_summary() {
   echo "$(wc -l <"$work/out") lessons; $(tail -n1 "$work/err" | cut -c1-80)"
 }
@@ -108,6 +115,10 @@ case_env=("http_proxy=$origin")
 measure "course, 63 MiB page, 6,500 lessons of 10 KB titles" 150 records_summary /dev/null \
   "$cli" course "$origin/big/course"
 measure "course, 60 MB title" 150 records_summary /dev/null "$cli" course "$origin/big/title"
+measure "course --format json, 60 MB title" 150 json_summary /dev/null \
+  "$cli" course --format json "$origin/big/title"
+measure "course --format aria2, 60 MB title" 150 aria2_summary /dev/null \
+  "$cli" course --format aria2 "$origin/big/title"
 measure "course --timeout 10, stalled + 39 of 8 MiB addresses" 150 records_summary /dev/null \
   "$cli" course --timeout 10 "$origin/held/course"
 case_env=("http_proxy=$refusing")

@@ -80,6 +80,11 @@ void Utf8LineWriter::append_utf8(std::string_view utf8) {
     // What came before it must go out before it.
     make_held_safe();
     ready_.append(utf8);
+    if (ready_.size() >= kChunkBytes) {
+        // A line of many pieces goes out before it ends.
+        std::fwrite(ready_.data(), 1, ready_.size(), stream_);
+        ready_.clear();
+    }
 }
 
 void Utf8LineWriter::end_line() {
