@@ -335,10 +335,10 @@ private:
     // for each attempt before, and up to a fifth more at random.
     std::chrono::milliseconds backoff(int attempt) {
         using std::chrono::milliseconds;
-        const long long first = std::max<long long>(options_.fetch.retry_pause.count(), 0);
+        constexpr long long kDay = std::chrono::milliseconds(std::chrono::hours(24)).count();
+        const long long first = std::clamp<long long>(options_.fetch.retry_pause.count(), 0, kDay);
         const int doublings = std::min(attempt - 1, 20);
-        const long long base = std::min<long long>(first << doublings,
-                                                   std::chrono::milliseconds(std::chrono::hours(24)).count());
+        const long long base = std::min(first << doublings, kDay);  // a day is below 2^27 ms: no overflow
         std::uniform_int_distribution<long long> jitter(0, base / 5);
         return milliseconds(base + jitter(random_));
     }
