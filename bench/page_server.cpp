@@ -12,8 +12,23 @@
 //   /endless/text           a course page of text that never ends, no lesson
 //   /endless/lesson/1 ... /endless/lesson/16
 //                           lesson pages that never end and hold no address
-// Prints its origin ("http://127.0.0.1:PORT") on one line, then serves until
-// its standard input closes or it is killed.
+//   /big/course             a course page of 63 MiB: 6,500 lessons titled with
+//                           10 KB of text, each linking the website's
+//                           /lesson/big, a small lesson page
+//   /big/many               a course page of 63 MiB: 260,000 lessons of the
+//                           usual size (their links lead nowhere: see below)
+//   /big/title              a course page of one lesson titled with 60 MB of
+//                           text, linking /lesson/big
+//   /held/course            40 lessons: the first links /lesson/held/stalled,
+//                           a page that never answers; the 39 after it link
+//                           /lesson/held/big, whose address is 8 MiB long
+// The website's own pages (http://www.tavrin.com/lesson/big,
+// .../lesson/held/stalled, .../lesson/held/big) are served to a client that
+// takes this server for its proxy; the /held/ lesson pages also under the
+// server's own paths.
+// Prints its origin ("http://127.0.0.1:PORT") on one line and, on the next,
+// that of a port that refuses every connection; then serves until its
+// standard input closes or it is killed.
 
 #include <chrono>
 #include <cstdio>
@@ -22,7 +37,9 @@
 
 #include "course_page_generator.h"
 #include "endless_pages.h"
+#include "large_pages.h"
 #include "support/local_http_server.h"
+#include "support/refusing_port.h"
 
 namespace {
 
@@ -65,7 +82,25 @@ int main() {
     for (int number = 1; number <= 16; ++number) {
         server.set_route("/endless/lesson/" + std::to_string(number), tavrin::test::endless_lesson_route());
     }
-    std::cout << server.origin() << std::endl;
+    const std::string site = "http://www.tavrin.com";
+    server.set_response("/big/course", tavrin::test::http_response(200, tavrin::test::long_titled_course_page(
+                                                                            6500, 10'080, "/lesson/big")));
+    server.set_response("/big/many", tavrin::test::http_response(200, tavrin::test::course_page(260'000)));
+    server.set_response("/big/title", tavrin::test::http_response(200, tavrin::test::long_titled_course_page(
+                                                                           1, 60'000'000, "/lesson/big")));
+    server.set_response(site + "/lesson/big", tavrin::test::small_lesson_response());
+    server.set_response("/held/course", tavrin::test::http_response(
+                                            200, tavrin::test::held_course_page("/lesson/held/stalled", 39,
+                                                                                "/lesson/held/big")));
+    tavrin::test::Route stalled;
+    stalled.delivery = tavrin::test::Delivery::never_answer;
+    const std::string big = tavrin::test::long_address_lesson_response(8 * 1024 * 1024 - 1024);
+    for (const std::string& origin : {std::string(), site}) {
+        server.set_route(origin + "/lesson/held/stalled", stalled);
+        server.set_response(origin + "/lesson/held/big", big);
+    }
+    const tavrin::test::RefusingPort refusing;
+    std::cout << server.origin() << "\n" << refusing.url("") << std::endl;
 
     // The script that started the server holds the other end of standard input.
     char buffer[256];

@@ -5,15 +5,23 @@
 // while the handler ran, and what stays resident once it has returned, with
 // what the handler left in the lesson list and the messages it showed.
 //
-//   window_memory_bench    (a read that was not bounded would never return)
+// Given the origin of a running bench/page_server, it also resolves the
+// queue of its /held/ pages: a first lesson page that never answers (given 10
+// seconds, as `--timeout 10` gives the command line) and 39 after it whose
+// addresses are 8 MiB long, which wait for the first. That server runs in a
+// process of its own, so that its copies of the pages are not counted.
+//
+//   window_memory_bench [ORIGIN]   (a read that was not bounded would never return)
 
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "endless_pages.h"
 #include "gui/read_course_page.h"
@@ -100,5 +108,27 @@ int main(int argc, char** argv) {
     tavrin::resolve_queued_lessons(form.context, site);
     QCoreApplication::processEvents();
     report("resolve 6 x /endless/lesson/N", before, form, messages);
+
+    if (argc > 1) {
+        const std::string origin = argv[1];
+        std::string held = origin + "/lesson/held/stalled\r\n";
+        for (int later = 0; later < 39; ++later) {
+            held += origin + "/lesson/held/big\r\n";
+        }
+        form.context.fetchers.lesson_pages =
+            [](const std::vector<std::string>& urls, const tavrin::BatchOptions& options,
+               const tavrin::BatchCallbacks& callbacks, const tavrin::FetchCancellation* cancellation) {
+                tavrin::BatchOptions limited = options;
+                limited.fetch.time_limit = std::chrono::seconds(10);
+                tavrin::fetch_batch(urls, limited, callbacks, cancellation);
+            };
+        const long held_before = status_kb("VmRSS");
+        const std::size_t held_messages = form.desktop.messages.size();
+        reset_peak();
+        form.setQueue(held);
+        tavrin::resolve_queued_lessons(form.context, site);
+        QCoreApplication::processEvents();
+        report("resolve stalled + 39 x 8 MiB", held_before, form, held_messages);
+    }
     return 0;
 }

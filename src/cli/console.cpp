@@ -43,7 +43,8 @@ void Utf8LineWriter::append_cell(std::string_view text) {
     auto at = text.begin();
     for (;;) {
         const auto special = std::find_if(at, text.end(), is_break);
-        held_.append(at, special);
+        append_long(
+            text.substr(static_cast<std::size_t>(at - text.begin()), static_cast<std::size_t>(special - at)));
         if (special == text.end()) {
             return;
         }
@@ -55,10 +56,39 @@ void Utf8LineWriter::append_cell(std::string_view text) {
     }
 }
 
+void Utf8LineWriter::append_long(std::string_view text) {
+    // A cell of many megabytes (a title that never ends) goes out piece by
+    // piece instead of being held whole, and again made safe beside it.
+    while (text.size() > kChunkBytes) {
+        held_.append(text.substr(0, kChunkBytes));
+        text.remove_prefix(kChunkBytes);
+        write_held_characters();
+    }
+    held_.append(text);
+}
+
+void Utf8LineWriter::write_held_characters() {
+    // The last character may be incomplete yet: it stays, with its lead byte.
+    std::size_t cut = held_.size();
+    while (cut > 0 && (static_cast<unsigned char>(held_[cut - 1]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    cut = cut > 0 ? cut - 1 : held_.size();  // no lead byte at all: none of it can become one
+    ready_ += shown_text(std::string_view(held_).substr(0, cut));
+    held_.erase(0, cut);
+    std::fwrite(ready_.data(), 1, ready_.size(), stream_);
+    ready_.clear();
+}
+
 void Utf8LineWriter::append_utf8(std::string_view utf8) {
     // What came before it must go out before it.
     make_held_safe();
     ready_.append(utf8);
+    if (ready_.size() >= kChunkBytes) {
+        // A line of many pieces goes out before it ends.
+        std::fwrite(ready_.data(), 1, ready_.size(), stream_);
+        ready_.clear();
+    }
 }
 
 void Utf8LineWriter::end_line() {

@@ -55,6 +55,10 @@ public:
 
 private:
     void make_held_safe();
+    // Part of a cell, however long.
+    void append_long(std::string_view text);
+    // Writes what is held up to its last character, made safe.
+    void write_held_characters();
 
     std::FILE* stream_;
     std::string held_;   // not made safe yet

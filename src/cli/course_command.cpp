@@ -1,13 +1,16 @@
 #include "cli/course_command.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "cli/chosen_lessons.h"
 #include "cli/course_reading.h"
 #include "cli/replacing_file.h"
 #include "handoff/lesson_file_names.h"
+#include "listing/course_page.h"
 #include "listing/site.h"
+#include "text/url_password.h"
 
 namespace tavrin {
 
@@ -26,18 +29,6 @@ int print_course(const CourseRequest& request, Console& console) {
     // A file that is replaced keeps what it had until the end; a FIFO or a
     // device has had the records as they came, as standard output has.
     const bool replaced = to_file && !file->writes_through();
-
-    // Asked before any fetch: an aria2 that is not running or does not take
-    // the secret would otherwise be found out after the whole course.
-    if (request.aria2 && !aria2_answers(*request.aria2, console)) {
-        return 1;
-    }
-
-    std::vector<LessonRow> lessons;
-    const CourseReading course(request.course_url, request.course_fetch, [&](const LessonCells& cells) {
-        lessons.push_back(lesson_row(cells, kTavrinSite));
-    });
-    course.report_unreadable_bytes(console.err);
     const auto leave_as_it_was = [&] {
         if (replaced) {
             write_error_line(console.err, destination + " left as it was");
@@ -46,23 +37,43 @@ int print_course(const CourseRequest& request, Console& console) {
             std::fputs("tavrin-links-cli: nothing sent to aria2\n", console.err);
         }
     };
-    if (lessons.empty()) {
-        course.report_shortfall(console.err);
+
+    // Asked before any fetch: an aria2 that is not running or does not take
+    // the secret would otherwise be found out after the whole course.
+    if (request.aria2 && !aria2_answers(*request.aria2, console)) {
+        return 1;
+    }
+
+    const std::string shown_url = url_without_password(request.course_url);
+    FetchResult course_fetched = fetch_page(request.course_url, request.course_fetch);
+    if (course_fetched.failure != FetchFailure::none) {
+        // The lessons of a part of the page would pass for the whole course:
+        // none of them is resolved.
+        write_error_line(console.err, shown_url + ": " + course_page_failure_reason(course_fetched) +
+                                          ", so no lesson is resolved");
         leave_as_it_was();
         return 1;
     }
-    if (!report_chosen_lessons(request.items, lessons.size(), console.err)) {
-        course.report_shortfall(console.err);
+    // The page is held once, as its text, for the whole run: each record
+    // takes its cells from it.
+    const CoursePageLessons page(std::move(course_fetched.body), course_fetched.response());
+    report_unreadable_bytes(request.course_url, page.read(), console.err);
+    if (page.size() == 0) {
+        write_error_line(console.err, shown_url + ": " + no_lessons_reason(page.read(), course_fetched));
+        leave_as_it_was();
+        return 1;
+    }
+    if (!report_chosen_lessons(request.items, page.size(), console.err)) {
         leave_as_it_was();
         return 1;
     }
     // The chosen lessons: their positions on the page (1-based) and links.
     std::vector<std::size_t> positions;
     std::vector<std::string> links;
-    for (std::size_t position = 1; position <= lessons.size(); ++position) {
+    for (std::size_t position = 1; position <= page.size(); ++position) {
         if (request.items.contains(position)) {
             positions.push_back(position);
-            links.push_back(lessons[position - 1].link);
+            links.push_back(kTavrinSite.origin + std::string(page.cells(position - 1).path));
         }
     }
 
@@ -74,21 +85,22 @@ int print_course(const CourseRequest& request, Console& console) {
         // are chosen, so that files fetched on different days sort together.
         std::optional<CourseRecordWriter> records;
         if (!request.aria2) {
-            records.emplace(request.format, lessons.size(), out);
+            records.emplace(request.format, page.size(), out);
         }
-        LessonFileNames file_names(lessons.size());
-        const auto record = [&](std::size_t index, const std::string& address, const FetchResult& fetched) {
+        LessonFileNames file_names(page.size());
+        const auto record = [&](std::size_t index, const LineAddress& line, const FetchResult& fetched) {
             const std::size_t position = positions[index];
-            const LessonRow& lesson = lessons[position - 1];
+            const LessonCells cells = page.cells(position - 1);
             if (request.aria2) {
-                if (!address.empty()) {
+                if (!line.address.empty()) {
                     for_aria2.push_back(
                         {position,
-                         {address, file_names.name(position, lesson.number, lesson.title, address)}});
+                         {line.address, file_names.name(position, cells.number, cells.title, line.address)}});
                 }
                 return;
             }
-            records->write(position - 1, lesson, address, fetched);
+            records->write(position - 1, LessonRecord{cells.number, cells.title, links[index]}, line,
+                           fetched);
             // Each record goes out at once, so that a reader further down a
             // pipeline can start on it.
             out.flush();
@@ -101,9 +113,9 @@ int print_course(const CourseRequest& request, Console& console) {
             return 1;
         }
     }
-    if (course.report_shortfall(console.err)) {
-        // Lessons after the break are missing; a download manager must not
-        // take the records for the whole course.
+    if (replaced && unresolved == links.size()) {
+        // A list without a single address is no reason to lose the one there was.
+        report_unresolved_count(unresolved, links.size(), kLessonNoun, console);
         leave_as_it_was();
         return 1;
     }

@@ -26,13 +26,14 @@ struct CourseRequest {
 
 // Reads the course page as `lessons` does, resolves the link of every chosen
 // lesson as `resolve` does and writes one record per lesson in page order. A
-// file named by `output_path` is replaced only when the whole course page was
-// read and every record written; otherwise it keeps what it had. With
-// `aria2`, the lessons that gave an address go to aria2 instead, once the
-// whole course page was read; aria2 is asked first whether it answers, before
-// anything is fetched. Returns the exit status: 0 when every chosen lesson
-// gave an address (and was added to aria2), 1 otherwise, with the reasons on
-// standard error.
+// course page that did not arrive whole resolves no lesson. A file named by
+// `output_path` is replaced only when the whole course page was read, every
+// record written and at least one lesson gave an address; otherwise it keeps
+// what it had. With `aria2`, the lessons that gave an address go to aria2
+// instead, once the whole course page was read; aria2 is asked first whether
+// it answers, before anything is fetched. Returns the exit status: 0 when
+// every chosen lesson gave an address (and was added to aria2), 1 otherwise,
+// with the reasons on standard error.
 int print_course(const CourseRequest& request, Console& console);
 
 }  // namespace tavrin

@@ -10,9 +10,20 @@ namespace tavrin {
 
 namespace {
 
-// Why no lesson was found, or nothing when lessons were.
+// A server that kept answering "not now" gave no course page, whatever the
+// body of its answer held.
+bool nothing_like_the_page(const FetchResult& fetched) {
+    return fetched.body.empty() || fetched.failure == FetchFailure::server_unavailable;
+}
+
+}  // namespace
+
 std::string no_lessons_reason(const CoursePageRead& read, const FetchResult& fetched) {
-    switch (no_lessons_cause(read)) {
+    const NoLessonsCause cause = no_lessons_cause(read);
+    if (cause != NoLessonsCause::none && fetched.failure == FetchFailure::server_unavailable) {
+        return "could not fetch the course page: " + fetch_failure_words(fetched);
+    }
+    switch (cause) {
         case NoLessonsCause::none:
             return {};
         case NoLessonsCause::fetch_failed:
@@ -28,18 +39,30 @@ std::string no_lessons_reason(const CoursePageRead& read, const FetchResult& fet
     return "no lessons on the course page";
 }
 
-}  // namespace
+std::string course_page_failure_reason(const FetchResult& fetched) {
+    if (fetched.failure == FetchFailure::none) {
+        return {};
+    }
+    if (nothing_like_the_page(fetched)) {
+        return "could not fetch the course page: " + fetch_failure_words(fetched);
+    }
+    return "the course page arrived incomplete (" + fetch_failure_words(fetched) + ")";
+}
 
 CourseReading::CourseReading(std::string course_url, const FetchOptions& fetch, const LessonTaker& take)
     : course_url_(std::move(course_url)), fetched_(fetch_page(course_url_, fetch)) {
     read_ = read_course_page_lessons(std::move(fetched_.body), fetched_.response(), take);
 }
 
-void CourseReading::report_unreadable_bytes(std::FILE* err) const {
-    const std::string words = unreadable_bytes_words(read_.replaced, read_.encoding, "the course page");
+void report_unreadable_bytes(std::string_view course_url, const CoursePageRead& read, std::FILE* err) {
+    const std::string words = unreadable_bytes_words(read.replaced, read.encoding, "the course page");
     if (!words.empty()) {
-        write_error_line(err, course_url_ + ": " + words);
+        write_error_line(err, url_without_password(course_url) + ": " + words);
     }
+}
+
+void CourseReading::report_unreadable_bytes(std::FILE* err) const {
+    tavrin::report_unreadable_bytes(course_url_, read_, err);
 }
 
 bool CourseReading::report_shortfall(std::FILE* err) const {
@@ -47,6 +70,11 @@ bool CourseReading::report_shortfall(std::FILE* err) const {
     const std::string shown_url = url_without_password(course_url_);
     if (!reason.empty()) {
         write_error_line(err, shown_url + ": " + reason);
+        return true;
+    }
+    if (fetched_.failure == FetchFailure::server_unavailable) {
+        write_error_line(err, shown_url + ": " + fetch_failure_words(fetched_) +
+                                  "; the lessons listed came with that answer");
         return true;
     }
     if (fetched_.failure != FetchFailure::none) {

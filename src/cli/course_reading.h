@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "listing/course_page.h"
 #include "net/fetcher.h"
@@ -30,5 +31,18 @@ private:
     FetchResult fetched_;  // the failure and its detail; the body went to the reading
     CoursePageRead read_;
 };
+
+// Writes to `err` how many bytes of the course page at `course_url`, read as
+// `read`, could not be read and show as U+FFFD, when any could not.
+void report_unreadable_bytes(std::string_view course_url, const CoursePageRead& read, std::FILE* err);
+
+// Why no lesson was found on a course page read as `read` from the page
+// fetched as `fetched`; empty when lessons were found.
+std::string no_lessons_reason(const CoursePageRead& read, const FetchResult& fetched);
+
+// Why the lessons of a course page fetched as `fetched` may not be taken for
+// the whole course: it could not be fetched, or arrived incomplete. Empty
+// when it arrived whole.
+std::string course_page_failure_reason(const FetchResult& fetched);
 
 }  // namespace tavrin

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 
 #include "cli/fetch_failure_words.h"
@@ -17,25 +18,25 @@ CourseRecordWriter::CourseRecordWriter(CourseFormat format, std::size_t lesson_c
     }
 }
 
-void CourseRecordWriter::write(std::size_t index, const LessonRow& lesson, const std::string& address,
+void CourseRecordWriter::write(std::size_t index, const LessonRecord& lesson, const LineAddress& line,
                                const FetchResult& fetched) {
     switch (format_) {
         case CourseFormat::tsv:
-            write_tsv(lesson, address);
+            write_tsv(lesson, line.address);
             return;
         case CourseFormat::json:
-            write_json(lesson, address, fetched);
+            write_json(lesson, line, fetched);
             return;
         case CourseFormat::aria2:
-            write_aria2(index, lesson, address);
+            write_aria2(index, lesson, line.address);
             return;
         case CourseFormat::m3u:
-            write_m3u(index, lesson, address);
+            write_m3u(index, lesson, line.address);
             return;
     }
 }
 
-void CourseRecordWriter::write_tsv(const LessonRow& lesson, const std::string& address) {
+void CourseRecordWriter::write_tsv(const LessonRecord& lesson, const std::string& address) {
     out_.append_cell(lesson.number);
     out_.append("\t");
     out_.append_cell(lesson.title);
@@ -46,21 +47,55 @@ void CourseRecordWriter::write_tsv(const LessonRow& lesson, const std::string& a
     out_.end_line();
 }
 
-void CourseRecordWriter::write_json(const LessonRow& lesson, const std::string& address,
+namespace {
+
+// `text` as a JSON string, quotes included, as `json_line` writes it. It is
+// escaped a piece at a time, each piece ending before a character begins: a
+// string is escaped character by character, so the pieces give the bytes of
+// the whole, and a title of many megabytes is never held twice more.
+void append_json_string(Utf8LineWriter& out, std::string_view text) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    out.append_utf8("\"");
+    while (!text.empty()) {
+        std::size_t cut = std::min(text.size(), kPiece);
+        while (cut < text.size() && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        if (cut == 0) {
+            cut = std::min(text.size(), kPiece);  // no character begins here: each byte is one of its own
+        }
+        const std::string escaped = json_line(nlohmann::ordered_json(std::string(text.substr(0, cut))));
+        out.append_utf8(std::string_view(escaped).substr(1, escaped.size() - 2));
+        text.remove_prefix(cut);
+    }
+    out.append_utf8("\"");
+}
+
+}  // namespace
+
+void CourseRecordWriter::write_json(const LessonRecord& lesson, const LineAddress& line,
                                     const FetchResult& fetched) {
     // Keys in the order a person reads them; JSON keeps line breaks and tabs
     // as escapes, so the texts are given whole.
-    nlohmann::ordered_json record = {
-        {"number", lesson.number}, {"title", lesson.title}, {"link", lesson.link}, {"address", address}};
-    const std::string error = unresolved_line_words(address, fetched);
+    const std::string error = unresolved_line_words(line, fetched);
+    out_.append_utf8("{\"number\":");
+    append_json_string(out_, lesson.number);
+    out_.append_utf8(",\"title\":");
+    append_json_string(out_, lesson.title);
+    out_.append_utf8(",\"link\":");
+    append_json_string(out_, lesson.link);
+    out_.append_utf8(",\"address\":");
+    append_json_string(out_, line.address);
     if (!error.empty()) {
-        record["error"] = error;
+        out_.append_utf8(",\"error\":");
+        append_json_string(out_, error);
     }
-    out_.append_utf8(json_line(record));
+    out_.append_utf8("}");
     out_.end_line();
 }
 
-void CourseRecordWriter::write_aria2(std::size_t index, const LessonRow& lesson, const std::string& address) {
+void CourseRecordWriter::write_aria2(std::size_t index, const LessonRecord& lesson,
+                                     const std::string& address) {
     if (address.empty()) {
         return;  // nothing to download; standard error says why
     }
@@ -80,7 +115,8 @@ void CourseRecordWriter::write_aria2(std::size_t index, const LessonRow& lesson,
     out_.end_line();
 }
 
-void CourseRecordWriter::write_m3u(std::size_t index, const LessonRow& lesson, const std::string& address) {
+void CourseRecordWriter::write_m3u(std::size_t index, const LessonRecord& lesson,
+                                   const std::string& address) {
     if (address.empty()) {
         return;  // nothing to play; standard error says why
     }

@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "cli/console.h"
 #include "handoff/lesson_file_names.h"
 #include "listing/course_page.h"
 #include "net/fetcher.h"
+#include "resolve/download_address.h"
 
 namespace tavrin {
 
@@ -20,22 +22,30 @@ enum class CourseFormat {
     m3u,    // an M3U8 playlist: "#EXTINF:-1," and a title, then the address
 };
 
+// A lesson as its record shows it: its cells as the course page has them,
+// and its link.
+struct LessonRecord {
+    std::string_view number;
+    std::string_view title;
+    std::string_view link;
+};
+
 class CourseRecordWriter {
 public:
     // Writes what comes before the records: the playlist's "#EXTM3U".
     CourseRecordWriter(CourseFormat format, std::size_t lesson_count, Utf8LineWriter& out);
 
     // The record of the lesson at `index` (0-based, page order), whose page
-    // gave `address` (empty when none) and was fetched as `fetched` says.
-    // The aria2 and m3u formats leave out a lesson without an address.
-    void write(std::size_t index, const LessonRow& lesson, const std::string& address,
+    // gave `line` (an empty address when none) and was fetched as `fetched`
+    // says. The aria2 and m3u formats leave out a lesson without an address.
+    void write(std::size_t index, const LessonRecord& lesson, const LineAddress& line,
                const FetchResult& fetched);
 
 private:
-    void write_tsv(const LessonRow& lesson, const std::string& address);
-    void write_json(const LessonRow& lesson, const std::string& address, const FetchResult& fetched);
-    void write_aria2(std::size_t index, const LessonRow& lesson, const std::string& address);
-    void write_m3u(std::size_t index, const LessonRow& lesson, const std::string& address);
+    void write_tsv(const LessonRecord& lesson, const std::string& address);
+    void write_json(const LessonRecord& lesson, const LineAddress& line, const FetchResult& fetched);
+    void write_aria2(std::size_t index, const LessonRecord& lesson, const std::string& address);
+    void write_m3u(std::size_t index, const LessonRecord& lesson, const std::string& address);
 
     CourseFormat format_;
     Utf8LineWriter& out_;

@@ -5,7 +5,9 @@
 
 namespace tavrin {
 
-std::string fetch_failure_words(const FetchResult& result) {
+namespace {
+
+std::string failure_words(const FetchResult& result) {
     switch (result.failure) {
         case FetchFailure::none:
             return {};
@@ -44,6 +46,8 @@ std::string fetch_failure_words(const FetchResult& result) {
             return "the server's response header is too large";
         case FetchFailure::unrequested_encoding:
             return "the server sent the page compressed (" + result.detail + "), which was not asked for";
+        case FetchFailure::server_unavailable:
+            return "the server answered " + passing_status_text(result.status);
         case FetchFailure::other:
             break;
     }
@@ -54,12 +58,24 @@ std::string fetch_failure_words(const FetchResult& result) {
                : "could not fetch the page (" + text_without_url_passwords(result.detail) + ")";
 }
 
-std::string unresolved_line_words(std::string_view address, const FetchResult& fetched) {
-    switch (line_outcome(address, fetched.failure != FetchFailure::none)) {
+}  // namespace
+
+std::string fetch_failure_words(const FetchResult& result) {
+    std::string words = failure_words(result);
+    if (!words.empty() && result.attempts > 1) {
+        words += ", " + std::to_string(result.attempts) + " attempts";
+    }
+    return words;
+}
+
+std::string unresolved_line_words(const LineAddress& line, const FetchResult& fetched) {
+    switch (line_outcome(line, fetched.failure != FetchFailure::none)) {
         case LineOutcome::address_found:
             return {};
         case LineOutcome::fetch_failed:
             return fetch_failure_words(fetched);
+        case LineOutcome::address_too_long:
+            return "address too long (over " + std::to_string(kMaxAddressBytes / 1024) + " KiB)";
         case LineOutcome::no_address_on_page:
             break;
     }

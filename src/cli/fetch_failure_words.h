@@ -6,17 +6,19 @@
 #include <string_view>
 
 #include "net/fetcher.h"
+#include "resolve/download_address.h"
 #include "text/page_text.h"
 
 namespace tavrin {
 
-// A short reason for a failed fetch, such as "connection refused"; the empty
-// string when the fetch did not fail.
+// A short reason for a failed fetch, such as "connection refused", followed
+// by how many attempts were made when there were several ("connection
+// refused, 3 attempts"); the empty string when the fetch did not fail.
 std::string fetch_failure_words(const FetchResult& result);
 
-// Why a resolved line gave no `address`, its page fetched as `fetched` says;
-// the empty string when it gave one.
-std::string unresolved_line_words(std::string_view address, const FetchResult& fetched);
+// Why a resolved line gave no address (`line`), its page fetched as
+// `fetched` says; the empty string when it gave one.
+std::string unresolved_line_words(const LineAddress& line, const FetchResult& fetched);
 
 // "12 bytes of the course page could not be read as GBK and show as U+FFFD",
 // for `page` ("the course page", "the lesson page"); empty when nothing was

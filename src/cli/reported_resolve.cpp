@@ -22,7 +22,7 @@ std::string line_named(LineNoun noun, std::size_t number, const std::string& lin
 }
 
 void report_unresolved(std::FILE* err, LineNoun noun, std::size_t number, const std::string& line,
-                       const std::string& address, const FetchResult& fetched) {
+                       const LineAddress& address, const FetchResult& fetched) {
     if (line.empty()) {
         std::fprintf(err, "tavrin-links-cli: %s %zu: empty line, nothing fetched\n", noun.one, number);
         return;
@@ -33,6 +33,12 @@ void report_unresolved(std::FILE* err, LineNoun noun, std::size_t number, const 
 struct LineResult {
     LessonPage page;
     FetchResult fetched;  // without its body
+
+    // What it holds while it waits for the lines before it.
+    std::size_t bytes() const {
+        return sizeof(LineResult) + page.line.address.capacity() + fetched.detail.capacity() +
+               fetched.content_type.capacity();
+    }
 };
 
 }  // namespace
@@ -45,7 +51,7 @@ std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchO
     ProgressLine progress(console.err, console.err_is_terminal, lines.size());
     progress.show(0);
     const std::string& prefix = kTavrinSite.resource_prefix;
-    InQueueOrder<LineResult> order(lines.size());
+    InQueueOrder<LineResult> order(lines.size(), &LineResult::bytes);
     const auto deliver = [&](std::size_t index, const LineResult& line) {
         const std::size_t number = numbers.empty() ? index + 1 : numbers[index];
         const std::string unreadable =
@@ -54,12 +60,12 @@ std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchO
             progress.clear();
             write_error_line(console.err, line_named(noun, number, lines[index]) + unreadable);
         }
-        if (line.page.address.empty()) {
+        if (line.page.line.address.empty()) {
             ++unresolved;
             progress.clear();
-            report_unresolved(console.err, noun, number, lines[index], line.page.address, line.fetched);
+            report_unresolved(console.err, noun, number, lines[index], line.page.line, line.fetched);
         }
-        record(index, line.page.address, line.fetched);
+        record(index, line.page.line, line.fetched);
         progress.show(++resolved);
     };
 
@@ -68,9 +74,18 @@ std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchO
     batch.fetch.watch_body = [&prefix] {
         return BodyWatch(AddressWatch(prefix));
     };
+    batch.fetch.good_enough = [&prefix](const FetchResult& failed) {
+        return has_download_address(failed.body, failed.response(), prefix);
+    };
+    // The results that wait for an earlier line count against the memory of
+    // the batch.
+    batch.results_held = [&order] {
+        return order.held_bytes();
+    };
     BatchCallbacks callbacks;
     callbacks.finished = [&](std::size_t index, FetchResult fetched) {
         LessonPage page = read_lesson_page(std::move(fetched.body), fetched.response(), prefix);
+        fetched.content_type = std::string();  // read; not needed any more
         order.ready(index, LineResult{std::move(page), std::move(fetched)}, deliver);
     };
     fetch_batch(lines, batch, callbacks);

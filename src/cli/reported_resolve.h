@@ -11,6 +11,7 @@
 #include "cli/console.h"
 #include "net/fetch_batch.h"
 #include "net/page_bounds.h"
+#include "resolve/download_address.h"
 
 namespace tavrin {
 
@@ -33,13 +34,14 @@ inline constexpr LineNoun kLessonNoun{"lesson", "lessons"};
 // are resolved: the line's address (empty when none) and how its page was
 // fetched (without its body).
 using ResolvedLine =
-    std::function<void(std::size_t index, const std::string& address, const FetchResult& fetched)>;
+    std::function<void(std::size_t index, const LineAddress& line, const FetchResult& fetched)>;
 
 // Resolves each line (taken unchanged as a URL) as 解析(&P) does, with
-// `options` (pages at a time, the bounds of each fetch), and hands each
-// result to `record`. Returns how many lines gave no address. The messages
-// call a line by its number in `numbers` (1-based) or, when that is empty, by
-// its place among `lines`.
+// `options` (pages at a time, the bounds and the retries of each fetch), and
+// hands each result to `record`. A page whose address arrived before its
+// transfer failed is not fetched again. Returns how many lines gave no
+// address. The messages call a line by its number in `numbers` (1-based) or,
+// when that is empty, by its place among `lines`.
 std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchOptions& options,
                              LineNoun noun, Console& console, const ResolvedLine& record,
                              const std::vector<std::size_t>& numbers = {});

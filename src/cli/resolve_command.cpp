@@ -15,11 +15,11 @@ int resolve_lesson_urls(const std::vector<std::string>& lines, const BatchOption
     {
         Utf8LineWriter out(console.out);
         unresolved = resolve_reported(lines, options, kLineNoun, console,
-                                      [&](std::size_t, const std::string& address, const FetchResult&) {
+                                      [&](std::size_t, const LineAddress& line, const FetchResult&) {
                                           // One address is one line, like a lesson; an address
                                           // that runs over a line break would shift every
                                           // address after it.
-                                          out.append_cell(address);
+                                          out.append_cell(line.address);
                                           out.end_line();
                                           // Each address goes out at once, so that a downloader
                                           // further down the pipeline can start on it.

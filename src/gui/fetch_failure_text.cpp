@@ -4,7 +4,9 @@
 
 namespace tavrin {
 
-QString fetch_failure_reason(const FetchResult& result) {
+namespace {
+
+QString failure_reason(const FetchResult& result) {
     switch (result.failure) {
         case FetchFailure::none:
             return {};
@@ -44,10 +46,22 @@ QString fetch_failure_reason(const FetchResult& result) {
         case FetchFailure::unrequested_encoding:
             return QStringLiteral("服务器发来的页面经过压缩（") + qt_text(result.detail) +
                    QStringLiteral("），无法读取");
+        case FetchFailure::server_unavailable:
+            return QStringLiteral("服务器暂时无法响应（HTTP %1）").arg(result.status);
         case FetchFailure::other:
             break;
     }
     return QStringLiteral("无法读取页面");
+}
+
+}  // namespace
+
+QString fetch_failure_reason(const FetchResult& result) {
+    QString reason = failure_reason(result);
+    if (!reason.isEmpty() && result.attempts > 1) {
+        reason += QStringLiteral("，已尝试 %1 次").arg(result.attempts);
+    }
+    return reason;
 }
 
 }  // namespace tavrin

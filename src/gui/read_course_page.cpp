@@ -22,7 +22,12 @@ namespace {
 // Why a read added no row, as the user is told.
 QString no_lessons_message(const CoursePageRead& read, const FetchResult& fetched) {
     const QString reason = fetch_failure_reason(fetched);
-    switch (no_lessons_cause(read)) {
+    const NoLessonsCause cause = no_lessons_cause(read);
+    if (cause != NoLessonsCause::none && fetched.failure == FetchFailure::server_unavailable) {
+        // What came with a "not now" answer is not the course page.
+        return QStringLiteral("无法读取课程页面：") + reason + QStringLiteral("!  ");
+    }
+    switch (cause) {
         case NoLessonsCause::fetch_failed:
             return QStringLiteral("无法读取课程页面：") + reason + QStringLiteral("!  ");
         case NoLessonsCause::empty_page:
@@ -39,26 +44,40 @@ QString no_lessons_message(const CoursePageRead& read, const FetchResult& fetche
 }  // namespace
 
 void read_course_page(HandlerContext& context, const Site& site) {
-    const QString shownUrl = control_text(context.controls.courseUrlEdit);
-    if (shownUrl.isEmpty()) {
+    const QString typedUrl = control_text(context.controls.courseUrlEdit);
+    if (typedUrl.isEmpty()) {
         show_message(context.desktop, QStringLiteral("请输入视频页面所在的地址!  "));
         return;
     }
-    const std::string url = program_text(shownUrl);
+    const std::string url = program_text(typedUrl);
 
     FetchCancellation cancellation;
     BackgroundRun run(context.controls.window, context.controls.window->windowTitle(),
                       [&cancellation] { cancellation.cancel(); });
     // The box shows what the user typed; the dialog shows no password.
-    run.setBusy(QStringLiteral("正在读取课程页面：\n") + qt_text(url_without_password(url)));
+    const QString reading = QStringLiteral("正在读取课程页面：\n") + qt_text(url_without_password(url));
+    run.setBusy(reading);
 
     // The window's thread waits in the run's event loop and touches none of
     // these values until the job has returned.
     FetchResult fetched;
     CoursePageRead read;
     std::vector<LessonListModel::Row> rows;
-    const bool completed = run.exec([&](RunControl&) {
-        fetched = context.fetchers.course_page(url, course_page_fetch_options(), &cancellation);
+    const bool completed = run.exec([&](RunControl& control) {
+        RetryNotices notices;
+        notices.waiting = [&](const RetryWait& wait) {
+            FetchResult failed;
+            failed.failure = wait.failure;
+            failed.status = wait.status;
+            const QString label =
+                reading + QStringLiteral("\n读取失败（%1），等待重试……").arg(fetch_failure_reason(failed));
+            control.post([&run, label] { run.setBusy(label); });
+        };
+        notices.retrying = [&](int attempt) {
+            const QString label = reading + QStringLiteral("\n第 %1 次尝试……").arg(attempt);
+            control.post([&run, label] { run.setBusy(label); });
+        };
+        fetched = context.fetchers.course_page(url, course_page_fetch_options(), &cancellation, notices);
         if (cancellation.cancelled()) {
             return;
         }

@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,8 +23,14 @@ namespace tavrin {
 namespace {
 
 struct LineResult {
-    std::string address;
+    LineAddress address;
     FetchResult fetched;  // without its body
+
+    // What it holds while it waits for the lines before it.
+    std::size_t bytes() const {
+        return sizeof(LineResult) + address.address.capacity() + fetched.detail.capacity() +
+               fetched.content_type.capacity();
+    }
 };
 
 }  // namespace
@@ -48,23 +55,41 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
     BackgroundRun run(context.controls.window, context.controls.window->windowTitle(),
                       [&cancellation] { cancellation.cancel(); });
     RunReport report(lines.size());
-    QString fetching;  // the lesson URL most recently sent for, without its password
+    QString fetching;                    // the lesson URL most recently sent for, without its password
+    std::set<std::size_t> waitingLines;  // lines whose page waits to be fetched again
+    std::size_t lastWaiting = 0;         // the one that began to wait last
     const auto showProgress = [&] {
-        run.setProgress(static_cast<int>(report.resolved()), total,
-                        QStringLiteral("已解析 %1 / %2 条\n正在读取：%3")
-                            .arg(report.resolved())
-                            .arg(total)
-                            .arg(fetching));
+        QString label =
+            QStringLiteral("已解析 %1 / %2 条\n正在读取：%3").arg(report.resolved()).arg(total).arg(fetching);
+        if (!waitingLines.empty()) {
+            label +=
+                waitingLines.size() == 1
+                    ? QStringLiteral("\n等待重试：%1").arg(qt_text(url_without_password(lines[lastWaiting])))
+                    : QStringLiteral("\n%1 个页面等待重试，其中：%2")
+                          .arg(waitingLines.size())
+                          .arg(qt_text(url_without_password(lines[lastWaiting])));
+        }
+        run.setProgress(static_cast<int>(report.resolved()), total, label);
     };
     showProgress();
 
     const std::string& prefix = site.resource_prefix;
     const bool completed = run.exec([&](RunControl& control) {
-        InQueueOrder<LineResult> order(lines.size());
+        InQueueOrder<LineResult> order(lines.size(), &LineResult::bytes);
         BatchOptions options = lesson_pages_batch_options();
-        // A page's transfer stops as soon as its address is decided.
+        // A page's transfer stops as soon as its address is decided; a page
+        // whose address arrived before its transfer failed is not fetched
+        // again.
         options.fetch.watch_body = [&prefix] {
             return BodyWatch(AddressWatch(prefix));
+        };
+        options.fetch.good_enough = [&prefix](const FetchResult& failed) {
+            return has_download_address(failed.body, failed.response(), prefix);
+        };
+        // The results that wait for an earlier line count against the memory
+        // of the batch.
+        options.results_held = [&order] {
+            return order.held_bytes();
         };
         BatchCallbacks callbacks;
         callbacks.started = [&](std::size_t index) {
@@ -73,8 +98,29 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
                 showProgress();
             });
         };
+        callbacks.waiting = [&](std::size_t index, const RetryWait&) {
+            control.post([&, index] {
+                waitingLines.insert(index);
+                lastWaiting = index;
+                showProgress();
+            });
+        };
+        callbacks.retrying = [&](std::size_t index, int attempt) {
+            control.post([&, index, attempt] {
+                waitingLines.erase(index);
+                fetching = QStringLiteral("%1（第 %2 次尝试）")
+                               .arg(qt_text(url_without_password(lines[index])))
+                               .arg(attempt);
+                showProgress();
+            });
+        };
         callbacks.finished = [&](std::size_t index, FetchResult fetched) {
-            std::string address = find_download_address(std::move(fetched.body), fetched.response(), prefix);
+            control.post([&, index] {
+                // A page whose wait outlasted its time limit ends without a retry.
+                waitingLines.erase(index);
+            });
+            LineAddress address = line_address(std::move(fetched.body), fetched.response(), prefix);
+            fetched.content_type = std::string();  // read; not needed any more
             order.ready(index, LineResult{std::move(address), std::move(fetched)},
                         [&](std::size_t ready, LineResult line) {
                             // After a cancellation no further entry is added.
@@ -82,7 +128,8 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
                                 return;
                             }
                             control.post([&, ready, line = std::move(line)] {
-                                append_edit_text(context.controls.resultEdit, result_entry(line.address));
+                                append_edit_text(context.controls.resultEdit,
+                                                 result_entry(line.address.address));
                                 report.add(lines[ready], line.address, line.fetched);
                                 showProgress();
                             });

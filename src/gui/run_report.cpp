@@ -7,21 +7,23 @@
 
 namespace tavrin {
 
-QString unresolved_reason(std::string_view address, const FetchResult& fetched) {
-    switch (line_outcome(address, fetched.failure != FetchFailure::none)) {
+QString unresolved_reason(const LineAddress& line, const FetchResult& fetched) {
+    switch (line_outcome(line, fetched.failure != FetchFailure::none)) {
         case LineOutcome::address_found:
             return {};
         case LineOutcome::fetch_failed:
             return QStringLiteral("无法读取页面：") + fetch_failure_reason(fetched);
+        case LineOutcome::address_too_long:
+            return QStringLiteral("下载地址过长（超过 %1 KiB）").arg(kMaxAddressBytes / 1024);
         case LineOutcome::no_address_on_page:
             break;
     }
     return QStringLiteral("页面中没有下载地址");
 }
 
-void RunReport::add(const std::string& line, std::string_view address, const FetchResult& fetched) {
+void RunReport::add(const std::string& line, const LineAddress& address, const FetchResult& fetched) {
     ++resolved_;
-    if (address.empty()) {
+    if (address.address.empty()) {
         unresolved_.push_back({line, unresolved_reason(address, fetched)});
     }
 }

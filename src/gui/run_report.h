@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "net/fetcher.h"
+#include "resolve/download_address.h"
 
 namespace tavrin {
 
 // The message names at most this many of the lines that gave no address.
 inline constexpr std::size_t kUnresolvedLinesNamed = 10;
 
-// Why a line gave no `address`, its page fetched as `fetched` says, in the
-// words the user reads; empty when it gave one.
-QString unresolved_reason(std::string_view address, const FetchResult& fetched);
+// Why a line gave no address (`line`), its page fetched as `fetched` says,
+// in the words the user reads; empty when it gave one.
+QString unresolved_reason(const LineAddress& line, const FetchResult& fetched);
 
 class RunReport {
 public:
@@ -25,7 +26,7 @@ public:
 
     // Line by line, in queue order: the line, the address it gave (empty
     // when none) and how its page was fetched.
-    void add(const std::string& line, std::string_view address, const FetchResult& fetched);
+    void add(const std::string& line, const LineAddress& address, const FetchResult& fetched);
     void mark_cancelled() { cancelled_ = true; }
 
     std::size_t resolved() const { return resolved_; }

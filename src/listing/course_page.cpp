@@ -6,27 +6,63 @@
 
 namespace tavrin {
 
-CoursePageRead read_course_page_lessons(Bytes page, const PageResponse& response, const LessonTaker& take) {
-    CoursePageRead read;
+namespace {
+
+// Makes the page text and begins the read: how the page arrived, in what
+// encoding, and what could not be read.
+PageText read_text(Bytes page, const PageResponse& response, CoursePageRead& read) {
     read.arrived_whole = response.arrived_whole;
-    const bool fetched_nothing = page.empty();
-    const PageText page_text = read_page_text(std::move(page), response);
+    read.outcome = page.empty() ? CoursePageOutcome::nothing_fetched : CoursePageOutcome::no_lessons;
+    PageText page_text = read_page_text(std::move(page), response);
     read.encoding = page_text.encoding;
     read.replaced = page_text.replaced;
+    return page_text;
+}
 
-    const std::string_view text = page_text.text;
+// Searches the page text for its lessons, handing each one's cells to `take`
+// in page order, and ends the read.
+void search_lessons(std::string_view text, CoursePageRead& read, const LessonTaker& take) {
     const LessonPattern& pattern = lesson_pattern();
     pattern.expression.for_each_match(text, pattern.pieces, [&](const MatchRecord& match) {
         ++read.lessons;
         take(LessonCells{match_group_view(match, text, 1), match_group_view(match, text, 3),
                          match_group_view(match, text, 2)});
     });
-    if (fetched_nothing) {
-        read.outcome = CoursePageOutcome::nothing_fetched;
-    } else {
+    if (read.outcome != CoursePageOutcome::nothing_fetched) {
         read.outcome = read.lessons == 0 ? CoursePageOutcome::no_lessons : CoursePageOutcome::lessons_found;
     }
+}
+
+}  // namespace
+
+CoursePageRead read_course_page_lessons(Bytes page, const PageResponse& response, const LessonTaker& take) {
+    CoursePageRead read;
+    const PageText page_text = read_text(std::move(page), response, read);
+    search_lessons(page_text.text, read, take);
     return read;
+}
+
+CoursePageLessons::CoursePageLessons(Bytes page, const PageResponse& response) {
+    text_ = read_text(std::move(page), response, read_).text;
+    search_lessons(text_, read_, [this](const LessonCells& cells) {
+        spans_.push_back(LessonSpans{span_of(cells.number), span_of(cells.title), span_of(cells.path)});
+    });
+}
+
+CoursePageLessons::Span CoursePageLessons::span_of(std::string_view cell) const {
+    if (cell.empty()) {
+        return {};
+    }
+    return Span{static_cast<std::size_t>(cell.data() - text_.data()), cell.size()};
+}
+
+std::string_view CoursePageLessons::view_of(const Span& span) const {
+    return std::string_view(text_).substr(span.at, span.length);
+}
+
+LessonCells CoursePageLessons::cells(std::size_t index) const {
+    const LessonSpans& lesson = spans_.at(index);
+    return LessonCells{view_of(lesson.number), view_of(lesson.title), view_of(lesson.path)};
 }
 
 NoLessonsCause no_lessons_cause(const CoursePageRead& read) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/site.h"
 #include "text/bytes.h"
@@ -50,6 +51,37 @@ struct CoursePageRead {
 // more than one byte, in UTF-8 or in GB18030, and "." takes every byte, so
 // the matches fall on the same characters as in the page's GB18030 form.
 CoursePageRead read_course_page_lessons(Bytes page, const PageResponse& response, const LessonTaker& take);
+
+// A course page read as `read_course_page_lessons` reads it, and kept: its
+// text, held once, and where each lesson's cells stand in it. For a caller
+// that needs the lessons after the read (to resolve each of them), in place
+// of a copy of every cell beside the page.
+class CoursePageLessons {
+public:
+    CoursePageLessons(Bytes page, const PageResponse& response);
+
+    const CoursePageRead& read() const { return read_; }
+    std::size_t size() const { return spans_.size(); }
+    // The cells of lesson `index` (page order); they point into this object.
+    LessonCells cells(std::size_t index) const;
+
+private:
+    struct Span {
+        std::size_t at = 0;
+        std::size_t length = 0;
+    };
+    struct LessonSpans {
+        Span number;
+        Span title;
+        Span path;
+    };
+    Span span_of(std::string_view cell) const;
+    std::string_view view_of(const Span& span) const;
+
+    std::string text_;
+    std::vector<LessonSpans> spans_;
+    CoursePageRead read_;
+};
 
 // Why a read found no lesson, as the window and the command line tell it.
 enum class NoLessonsCause {

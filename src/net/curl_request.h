@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,10 @@ public:
     // not `ready()`). Rethrows an exception raised while storing the body.
     FetchResult finish(CURLcode code);
 
+    // When the last response asked to be tried again (its Retry-After, in
+    // seconds or as a date); none when it did not say.
+    std::optional<std::chrono::steady_clock::time_point> retry_at() const { return retry_at_; }
+
 private:
     // Why the transfer was stopped from our side.
     enum class Stop { no, decided, size_limit, budget, encoding };
@@ -106,6 +111,7 @@ private:
     // The Content-Encoding of the response whose headers came last; empty
     // when it names none, or "identity".
     std::string content_encoding_;
+    std::optional<std::chrono::steady_clock::time_point> retry_at_;  // of the last response
     std::exception_ptr receive_error_;
     std::string body_;  // the buffer, charged to the budget; the result's body at the end
     char error_text_[CURL_ERROR_SIZE] = {};
@@ -127,5 +133,13 @@ PreparedUrl prepare_url(std::string_view url);
 
 // The result for a refused URL: the empty byte set, nothing sent.
 FetchResult refused_result(const PreparedUrl& prepared);
+
+// The value of a Retry-After header (blanks around it allowed) as the time to
+// try again, for a response that arrived at `now` (`wall_now` by the calendar):
+// a number of seconds, or an HTTP date. None when it is neither; a date in the
+// past is `now`; a wait beyond a day counts as a day.
+std::optional<std::chrono::steady_clock::time_point> retry_time(
+    std::string_view value, std::chrono::steady_clock::time_point now,
+    std::chrono::system_clock::time_point wall_now);
 
 }  // namespace tavrin::detail

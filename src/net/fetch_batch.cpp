@@ -3,8 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 #include <memory>
 #include <new>
+#include <optional>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -60,9 +64,21 @@ private:
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct MultiDeleter {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
+
+// How far an attempt got, to keep the one that got furthest: a whole body
+// beats any failure; of failed ones, the one with more bytes of the page. The
+// body of a "not now" answer is not the page.
+std::size_t progress_of(const FetchResult& result) {
+    if (result.failure == FetchFailure::none) {
+        return std::numeric_limits<std::size_t>::max();
+    }
+    return result.failure == FetchFailure::server_unavailable ? 0 : result.body.size();
+}
 
 class BatchRun {
 public:
@@ -72,8 +88,10 @@ public:
           options_(options),
           callbacks_(callbacks),
           max_parallel_(static_cast<std::size_t>(std::max(options.max_parallel, 1))),
+          retries_(std::max(options.fetch.retries, 0)),
           multi_(make_multi()),
           budget_(options.max_bytes_held, max_parallel_),
+          random_(std::random_device{}()),
           watch_(cancellation, [multi = multi_.get()] { curl_multi_wakeup(multi); }) {}
 
     // The watch goes first (member order), then every running transfer is
@@ -88,35 +106,52 @@ public:
 
     void run() {
         while (!watch_.cancelled()) {
-            while (running_.size() < max_parallel_ && next_ < urls_.size() && !watch_.cancelled()) {
-                start(next_++);
-            }
-            if (running_.empty()) {
+            start_what_may_start();
+            if (running_.empty() && waiting_.empty()) {
                 break;  // all done, or cancelled
             }
-            int still_running = 0;
-            if (CURLMcode code = curl_multi_perform(multi_.get(), &still_running); code != CURLM_OK) {
-                fail_running(code);
-                continue;
-            }
-            if (collect_finished()) {
-                continue;  // start the next ones before waiting
+            if (!running_.empty()) {
+                int still_running = 0;
+                if (CURLMcode code = curl_multi_perform(multi_.get(), &still_running); code != CURLM_OK) {
+                    fail_running(code);
+                    continue;
+                }
+                if (collect_finished()) {
+                    continue;  // start the next ones before waiting
+                }
             }
             if (watch_.cancelled()) {
                 break;
             }
-            // Sleeps until a socket is ready, curl's own timer runs out, or
-            // `cancel()` calls curl_multi_wakeup.
-            if (CURLMcode code = curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr); code != CURLM_OK) {
+            // Sleeps until a socket is ready, curl's own timer runs out, a
+            // retry is due, or `cancel()` calls curl_multi_wakeup (also when
+            // no transfer runs and only retries wait).
+            if (CURLMcode code = curl_multi_poll(multi_.get(), nullptr, 0, poll_timeout_ms(), nullptr);
+                code != CURLM_OK) {
                 fail_running(code);
             }
         }
     }
 
 private:
+    // One page's transfer, and what its attempts so far came to.
     struct Running {
         std::size_t index;
         std::unique_ptr<PageTransfer> transfer;
+        std::string request_url;
+        int attempt = 1;
+        Clock::time_point deadline;           // of the page's time limit, across its attempts
+        std::optional<FetchResult> standing;  // what the earlier attempts came to
+    };
+    // A page that failed for a passing cause and waits to be tried again. It
+    // holds no transfer and no connection.
+    struct Waiting {
+        std::size_t index;
+        std::string request_url;
+        int attempts = 1;  // made so far
+        Clock::time_point deadline;
+        Clock::time_point due;
+        FetchResult standing;  // the result, should no further attempt be made
     };
 
     static std::unique_ptr<CURLM, MultiDeleter> make_multi() {
@@ -139,32 +174,176 @@ private:
         }
     }
 
+    // Due retries first: their pages come before every page not started yet.
+    void start_what_may_start() {
+        while (running_.size() < max_parallel_ && !watch_.cancelled()) {
+            const auto due =
+                std::min_element(waiting_.begin(), waiting_.end(),
+                                 [](const Waiting& a, const Waiting& b) { return a.due < b.due; });
+            if (due == waiting_.end() || due->due > Clock::now()) {
+                break;
+            }
+            Waiting entry = std::move(*due);
+            waiting_.erase(due);
+            waiting_bytes_ -= entry.standing.body.capacity();
+            retry(std::move(entry));
+        }
+        while (running_.size() < max_parallel_ && next_ < urls_.size() && !watch_.cancelled() &&
+               room_for_another()) {
+            start(next_++);
+        }
+    }
+
+    // Whether the results the caller holds and the bodies that wait for a
+    // retry leave room for one more transfer. A batch with nothing under way
+    // always starts one: nothing could free the room otherwise.
+    bool room_for_another() const {
+        if (running_.empty() && waiting_.empty()) {
+            return true;
+        }
+        const std::size_t held = (options_.results_held ? options_.results_held() : 0) + waiting_bytes_;
+        return held <= budget_.limit() && budget_.limit() - held >= budget_.share();
+    }
+
+    int poll_timeout_ms() const {
+        constexpr int kLongest = 1000;
+        // A due retry without a free slot waits for a transfer to end, which
+        // wakes the poll anyway.
+        if (waiting_.empty() || running_.size() >= max_parallel_) {
+            return kLongest;
+        }
+        const auto earliest =
+            std::min_element(waiting_.begin(), waiting_.end(), [](const Waiting& a, const Waiting& b) {
+                return a.due < b.due;
+            })->due;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(earliest - Clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(left, 0, kLongest));
+    }
+
     void start(std::size_t index) {
-        const PreparedUrl prepared = prepare_url(urls_[index]);
+        PreparedUrl prepared = prepare_url(urls_[index]);
         notify_started(index);
         if (prepared.url.empty()) {
             notify_finished(index, refused_result(prepared));
             return;
         }
-        auto transfer = std::make_unique<PageTransfer>(prepared.url, options_.fetch, budget_);
-        if (!transfer->ready()) {
-            notify_finished(index, transfer->finish(CURLE_OK));
+        const Clock::time_point deadline = Clock::now() + options_.fetch.time_limit;
+        begin(Running{index, nullptr, std::move(prepared.url), 1, deadline, std::nullopt}, options_.fetch);
+    }
+
+    void retry(Waiting entry) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(entry.deadline - Clock::now());
+        if (left.count() <= 0) {
+            // Its slot came too late.
+            notify_finished(entry.index, std::move(entry.standing));
             return;
         }
-        if (CURLMcode code = curl_multi_add_handle(multi_.get(), transfer->handle()); code != CURLM_OK) {
+        if (callbacks_.retrying) {
+            callbacks_.retrying(entry.index, entry.attempts + 1);
+        }
+        FetchOptions options = options_.fetch;
+        options.time_limit = left;  // what is left of the page's time limit
+        begin(Running{entry.index, nullptr, std::move(entry.request_url), entry.attempts + 1, entry.deadline,
+                      std::move(entry.standing)},
+              options);
+    }
+
+    // Makes the transfer of `entry` and adds it to the multi handle.
+    void begin(Running entry, const FetchOptions& options) {
+        entry.transfer = std::make_unique<PageTransfer>(entry.request_url, options, budget_);
+        if (!entry.transfer->ready()) {
+            FetchResult refused = entry.transfer->finish(CURLE_OK);
+            end_attempt(std::move(entry), std::move(refused));
+            return;
+        }
+        if (CURLMcode code = curl_multi_add_handle(multi_.get(), entry.transfer->handle());
+            code != CURLM_OK) {
             if (code == CURLM_OUT_OF_MEMORY) {
                 throw std::bad_alloc();
             }
             FetchResult result;
             result.failure = FetchFailure::other;
             result.detail = std::string("the transfer cannot be started: ") + curl_multi_strerror(code);
-            notify_finished(index, std::move(result));
+            end_attempt(std::move(entry), std::move(result));
             return;
         }
-        running_.push_back(Running{index, std::move(transfer)});
+        running_.push_back(std::move(entry));
     }
 
-    // Hands every ended transfer to `finished`. True when one ended.
+    // An attempt of `entry` ended with `result` (its transfer off the multi
+    // handle, or never on it): the page waits to be tried again, or it
+    // finishes with what its attempts came to.
+    void end_attempt(Running entry, FetchResult result) {
+        std::optional<Clock::time_point> retry_at;
+        if (entry.transfer) {
+            retry_at = entry.transfer->retry_at();
+            entry.transfer.reset();
+        }
+        result.attempts = entry.attempt;
+        const std::optional<Clock::time_point> due = next_attempt(entry, result, retry_at);
+        const RetryWait wait{entry.attempt, std::chrono::milliseconds(0), result.failure, result.status};
+        // The attempt that got furthest stands; of equals, the latest.
+        FetchResult standing = std::move(result);
+        if (entry.standing && progress_of(*entry.standing) > progress_of(standing)) {
+            standing = std::move(*entry.standing);
+            standing.attempts = entry.attempt;
+        }
+        if (!due) {
+            notify_finished(entry.index, std::move(standing));
+            return;
+        }
+        if (callbacks_.waiting) {
+            RetryWait told = wait;
+            told.pause = std::max(std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()),
+                                  std::chrono::milliseconds(0));
+            callbacks_.waiting(entry.index, told);
+        }
+        if (options_.fetch.good_enough) {
+            // The caller said that nothing in it is of use.
+            standing.body = Bytes();
+        }
+        waiting_bytes_ += standing.body.capacity();
+        waiting_.push_back(Waiting{entry.index, std::move(entry.request_url), entry.attempt, entry.deadline,
+                                   *due, std::move(standing)});
+    }
+
+    // When the page of `entry`, whose latest attempt gave `result`, is to be
+    // tried again; none when it is not.
+    std::optional<Clock::time_point> next_attempt(const Running& entry, const FetchResult& result,
+                                                  std::optional<Clock::time_point> retry_at) {
+        if (!is_passing_failure(result.failure) || entry.attempt > retries_ || watch_.cancelled()) {
+            return std::nullopt;
+        }
+        if (options_.fetch.good_enough && options_.fetch.good_enough(result)) {
+            return std::nullopt;
+        }
+        const Clock::time_point now = Clock::now();
+        Clock::time_point due;
+        if (result.failure == FetchFailure::server_unavailable && retry_at) {
+            due = std::max(*retry_at, now);
+        } else {
+            due = now + backoff(entry.attempt);
+        }
+        // A wait that reaches the time limit would leave the retry no time.
+        if (due >= entry.deadline) {
+            return std::nullopt;
+        }
+        return due;
+    }
+
+    // The wait after the `attempt`th failed attempt: the first pause, doubled
+    // for each attempt before, and up to a fifth more at random.
+    std::chrono::milliseconds backoff(int attempt) {
+        using std::chrono::milliseconds;
+        constexpr long long kDay = std::chrono::milliseconds(std::chrono::hours(24)).count();
+        const long long first = std::clamp<long long>(options_.fetch.retry_pause.count(), 0, kDay);
+        const int doublings = std::min(attempt - 1, 20);
+        const long long base = std::min(first << doublings, kDay);  // a day is below 2^27 ms: no overflow
+        std::uniform_int_distribution<long long> jitter(0, base / 5);
+        return milliseconds(base + jitter(random_));
+    }
+
+    // Hands every ended transfer on. True when one ended.
     bool collect_finished() {
         bool any = false;
         int queued = 0;
@@ -189,8 +368,7 @@ private:
             running_.erase(found);
             any = true;
             FetchResult result = entry.transfer->finish(code);
-            entry.transfer.reset();
-            notify_finished(entry.index, std::move(result));
+            end_attempt(std::move(entry), std::move(result));
         }
         return any;
     }
@@ -209,6 +387,7 @@ private:
             FetchResult result;
             result.failure = FetchFailure::other;
             result.detail = curl_multi_strerror(code);
+            result.attempts = entry.attempt;
             notify_finished(entry.index, std::move(result));
         }
     }
@@ -217,10 +396,14 @@ private:
     const BatchOptions& options_;
     const BatchCallbacks& callbacks_;
     const std::size_t max_parallel_;
+    const int retries_;
     std::size_t next_ = 0;
     std::unique_ptr<CURLM, MultiDeleter> multi_;
     BodyBudget budget_;  // outlives every transfer below
     std::vector<Running> running_;
+    std::vector<Waiting> waiting_;
+    std::size_t waiting_bytes_ = 0;  // of the bodies in `waiting_`
+    std::minstd_rand random_;
     CancellationWatch watch_;  // last member: unregistered before anything else goes
 };
 
@@ -237,14 +420,24 @@ void fetch_batch(const std::vector<std::string>& urls, const BatchOptions& optio
 }
 
 FetchResult fetch_page(std::string_view url, const FetchOptions& options,
-                       const FetchCancellation* cancellation) {
-    // One page is a batch of one: the same transfer, and the same waiting
-    // that a cancellation can wake.
+                       const FetchCancellation* cancellation, const RetryNotices& notices) {
+    // One page is a batch of one: the same transfer, the same retries, and
+    // the same waiting that a cancellation can wake.
     FetchResult fetched;
     BatchCallbacks callbacks;
     callbacks.finished = [&fetched](std::size_t, FetchResult result) {
         fetched = std::move(result);
     };
+    if (notices.waiting) {
+        callbacks.waiting = [&notices](std::size_t, const RetryWait& wait) {
+            notices.waiting(wait);
+        };
+    }
+    if (notices.retrying) {
+        callbacks.retrying = [&notices](std::size_t, int attempt) {
+            notices.retrying(attempt);
+        };
+    }
     fetch_batch({std::string(url)}, BatchOptions{1, options, options.max_body_bytes}, callbacks,
                 cancellation);
     return fetched;

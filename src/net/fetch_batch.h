@@ -2,10 +2,12 @@
 // Many pages at once: the lesson pages of a resolution run.
 //
 // Each transfer sends exactly the request of `fetch_page` and gives the same
-// result for the same answer, unless the bodies running at once reach their
-// shared limit; only the waiting is shared, on libcurl's multi interface, on
-// the thread that calls `fetch_batch`. Up to `max_parallel`
-// transfers run at a time, started in the order of the URLs.
+// result for the same answers, retries included, unless the bodies running at
+// once reach their shared limit; only the waiting is shared, on libcurl's
+// multi interface, on the thread that calls `fetch_batch`. Up to
+// `max_parallel` transfers run at a time, started in the order of the URLs. A
+// page that waits to be tried again holds no connection; when its wait is
+// over it goes before the pages not started yet.
 
 #include <cstddef>
 #include <functional>
@@ -26,6 +28,14 @@ struct BatchOptions {
     // more ends with batch_too_large. A body handed to `finished` no longer
     // counts.
     std::size_t max_bytes_held = kDefaultMaxBodyBytes;
+    // How many bytes the caller still holds of the results handed to
+    // `finished` (those that wait for an earlier one, to be passed on in
+    // order); called on the batch's thread. They count against
+    // `max_bytes_held`, with the bodies of failed attempts that wait to be
+    // tried again: while these leave less than one transfer's share of it, no
+    // further page is started (the pages running and the retries go on, so
+    // the page they wait for always can). Empty: the caller holds nothing.
+    std::function<std::size_t()> results_held{};
 };
 
 // Both are called on the thread that runs the batch, never at the same time.
@@ -33,8 +43,14 @@ struct BatchOptions {
 // another batch with the same cancellation object.
 struct BatchCallbacks {
     // Transfer `index` (0-based into the URLs) begins. Also called for a URL
-    // that `fetch_page` would refuse, just before its `finished`.
+    // that `fetch_page` would refuse, just before its `finished`. Once for
+    // each index: retries have `retrying`.
     std::function<void(std::size_t index)> started;
+    // The page at `index` failed for a passing cause and waits to be tried
+    // again.
+    std::function<void(std::size_t index, const RetryWait& wait)> waiting;
+    // The page at `index` is requested again, for the `attempt`th time.
+    std::function<void(std::size_t index, int attempt)> retrying;
     // Transfer `index` ended with `result`, exactly what `fetch_page` would
     // give. In the order the transfers end, not the order of the URLs.
     std::function<void(std::size_t index, FetchResult result)> finished;
@@ -43,7 +59,7 @@ struct BatchCallbacks {
 // Fetches every URL and returns when each has finished, or at once when
 // cancelled. Without cancellation every index gets one `started` and then one
 // `finished`; after a cancellation the indexes that got no `finished` were
-// dropped (their transfers closed) or never started. A refused URL (empty, no
+// dropped (their transfers closed, or their waits ended) or never started. A refused URL (empty, no
 // scheme, not http/https ...) finishes at once with the refusal and sends
 // nothing. An exception thrown by a callback ends the batch (every transfer
 // is closed) and passes on to the caller.
@@ -57,7 +73,8 @@ using BatchFetch =
                        const BatchCallbacks& callbacks, const FetchCancellation* cancellation)>;
 
 // What fetches one page: `fetch_page`, or a stand-in.
-using PageFetch = std::function<FetchResult(std::string_view url, const FetchOptions& options,
-                                            const FetchCancellation* cancellation)>;
+using PageFetch =
+    std::function<FetchResult(std::string_view url, const FetchOptions& options,
+                              const FetchCancellation* cancellation, const RetryNotices& notices)>;
 
 }  // namespace tavrin

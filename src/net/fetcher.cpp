@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -200,6 +202,7 @@ FetchFailure failure_of(CURLcode code, CURL* easy) {
         }
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:  // reset while the request went out
         case CURLE_GOT_NOTHING:
             return FetchFailure::broken_read;
         default:
@@ -294,7 +297,42 @@ FetchResult refused_result(const PreparedUrl& prepared) {
     FetchResult result;
     result.failure = prepared.refusal;
     result.detail = prepared.detail;
+    result.attempts = 0;
     return result;
+}
+
+std::optional<std::chrono::steady_clock::time_point> retry_time(
+    std::string_view value, std::chrono::steady_clock::time_point now,
+    std::chrono::system_clock::time_point wall_now) {
+    using namespace std::chrono;
+    constexpr seconds kLongest = hours(24);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
+        value.remove_suffix(1);
+    }
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    if (std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        // Any number of digits: a value too large to read is more than a day.
+        std::uint64_t count = 0;
+        const auto read = std::from_chars(value.data(), value.data() + value.size(), count);
+        const bool too_large = read.ec != std::errc() || count > static_cast<std::uint64_t>(kLongest.count());
+        return now + (too_large ? kLongest : seconds(static_cast<seconds::rep>(count)));
+    }
+    // curl reads the three date forms HTTP allows (and a few more).
+    const std::string date(value);
+    const std::time_t when = curl_getdate(date.c_str(), nullptr);
+    if (when == -1) {
+        return std::nullopt;
+    }
+    const auto wait = system_clock::from_time_t(when) - wall_now;
+    if (wait <= system_clock::duration::zero()) {
+        return now;
+    }
+    return now + std::min(duration_cast<milliseconds>(wait), duration_cast<milliseconds>(kLongest));
 }
 
 std::size_t BodyBudget::raise(std::size_t from, std::size_t to) {
@@ -463,6 +501,7 @@ std::size_t PageTransfer::receive_header(char* data, std::size_t size, std::size
         // A new response (after a redirect, or a 100 Continue) says anew.
         self->headers_complete_ = false;
         self->content_encoding_.clear();
+        self->retry_at_.reset();
     }
     if (const std::optional<std::string_view> coding = header_value(line, "content-encoding")) {
         if (!coding->empty() && !equals_ignoring_ascii_case(*coding, "identity")) {
@@ -470,6 +509,10 @@ std::size_t PageTransfer::receive_header(char* data, std::size_t size, std::size
             constexpr std::size_t kNamed = 40;
             self->content_encoding_ = coding->substr(0, kNamed);
         }
+    }
+    if (const std::optional<std::string_view> retry_after = header_value(line, "retry-after")) {
+        self->retry_at_ =
+            retry_time(*retry_after, std::chrono::steady_clock::now(), std::chrono::system_clock::now());
     }
     if (line == "\r\n" || line == "\n") {
         self->headers_complete_ = true;
@@ -513,6 +556,17 @@ FetchResult PageTransfer::finish(CURLcode code) {
     }
     // From here on the body is the caller's, outside the budget.
     release_budget();
+    // The one place the status is looked at: a server that says it cannot
+    // answer now, whether or not the body of that answer arrived whole.
+    long status = 0;
+    const bool not_now = headers_complete_ &&
+                         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+                         is_passing_status(static_cast<int>(status));
+    const auto server_unavailable = [&] {
+        result.failure = FetchFailure::server_unavailable;
+        result.status = static_cast<int>(status);
+        result.detail = "the server answered " + passing_status_text(result.status);
+    };
     switch (stop_) {
         case Stop::no:
             break;
@@ -525,6 +579,10 @@ FetchResult PageTransfer::finish(CURLcode code) {
             result.body = Bytes(std::move(body_));
             return result;
         case Stop::encoding:
+            if (not_now) {
+                server_unavailable();  // its body, in a coding not asked for, is no page anyway
+                return result;
+            }
             result.failure = FetchFailure::unrequested_encoding;
             result.detail = content_encoding_;
             return result;
@@ -545,6 +603,11 @@ FetchResult PageTransfer::finish(CURLcode code) {
         result.detail = error_text_[0] != '\0' ? error_text_ : curl_easy_strerror(code);
         return result;
     }
+    if (not_now && (code == CURLE_OK || keeps_partial_body(code))) {
+        server_unavailable();
+        result.body = Bytes(std::move(body_));
+        return result;
+    }
     result.failure = code == CURLE_OPERATION_TIMEDOUT ? timed_out_failure() : failure_of(code, easy_);
     if (code == CURLE_OK || keeps_partial_body(code)) {
         result.body = Bytes(std::move(body_));
@@ -556,6 +619,40 @@ FetchResult PageTransfer::finish(CURLcode code) {
 }
 
 }  // namespace detail
+
+bool is_passing_failure(FetchFailure failure) {
+    switch (failure) {
+        case FetchFailure::connection_refused:
+        case FetchFailure::timed_out:
+        case FetchFailure::no_answer:
+        case FetchFailure::broken_read:
+        case FetchFailure::server_unavailable:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool is_passing_status(int status) {
+    return status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
+}
+
+std::string passing_status_text(int status) {
+    switch (status) {
+        case 429:
+            return "429 Too Many Requests";
+        case 500:
+            return "500 Internal Server Error";
+        case 502:
+            return "502 Bad Gateway";
+        case 503:
+            return "503 Service Unavailable";
+        case 504:
+            return "504 Gateway Timeout";
+        default:
+            return std::to_string(status);
+    }
+}
 
 bool certificate_rejected(const FetchResult& result) {
     return result.failure == FetchFailure::tls_failure &&

@@ -4,8 +4,9 @@
 // Every request has one shape: GET, HTTP/1.0, the agent string below, one
 // "Accept: */*" line, no body, no cache, cookie or conditional headers of our
 // own. Only http and https are spoken, also across redirects; a URL without a
-// scheme is refused, never guessed. The status code is not looked at: the body
-// of any response is the result.
+// scheme is refused, never guessed. The body of any response is the result;
+// the status code is looked at only to try again: a fetch that failed for a
+// passing cause (`is_passing_failure`) is fetched again, within its time limit.
 
 #include <chrono>
 #include <cstddef>
@@ -47,6 +48,8 @@ enum class FetchFailure {
     body_too_large,        // the body reached its size limit; what arrived is kept
     batch_too_large,       // the bodies of the transfers running at once reached their shared
                            // limit (see `BatchOptions`); what arrived is kept
+    server_unavailable,    // the server kept answering 429, 500, 502, 503 or 504 (`status`);
+                           // the body of its last answer is kept
     url_too_long,          // longer than a request may carry (kMaxUrlBytes); nothing was sent
     header_too_large,      // the response's header ran past what curl reads of one
     unrequested_encoding,  // the body came in a content coding (gzip ...) that was not asked for;
@@ -58,6 +61,22 @@ enum class FetchFailure {
 // 1 MiB with words of its own ("Out of memory"); a link this long is no
 // lesson's.
 inline constexpr std::size_t kMaxUrlBytes = 256 * 1024;
+
+// Whether a fetch that failed this way may well succeed a moment later: the
+// connection was refused, broke or timed out, no answer came, or the server
+// said it cannot answer now (429, 500, 502, 503, 504). A fetch never retries
+// anything else: a refused URL, a missing host, a TLS failure, a body over its
+// limit, a time limit used up, any other status (404 included).
+bool is_passing_failure(FetchFailure failure);
+
+// The statuses that say "not now": 429, 500, 502, 503 and 504.
+bool is_passing_status(int status);
+
+// Such a status with its standard name, as "503 Service Unavailable"; the
+// server's own words are not used.
+std::string passing_status_text(int status);
+
+struct FetchResult;
 
 // Looks at a body while it arrives, for a caller that needs only its
 // beginning: called after each piece with the whole body so far. Once the rest
@@ -74,8 +93,8 @@ struct FetchOptions {
     // A transfer that moves less than one byte a second for this long gives up.
     // Below 1 s counts as 1 s.
     std::chrono::seconds stall_timeout{60};
-    // The whole fetch, redirects and body included, gives up after this long.
-    // Below 1 ms counts as 1 ms.
+    // The whole fetch, redirects, body, retries and the waits before them
+    // included, gives up after this long. Below 1 ms counts as 1 ms.
     std::chrono::milliseconds time_limit{std::chrono::minutes(5)};
     // A body is never held beyond this many bytes.
     std::size_t max_body_bytes = kDefaultMaxBodyBytes;
@@ -83,6 +102,23 @@ struct FetchOptions {
     long max_redirects = 10;
     // Makes one watch for each transfer; empty: every body is read to its end.
     std::function<BodyWatch()> watch_body;
+    // How many times a fetch that failed for a passing cause is tried again;
+    // 0: never. Below 0 counts as 0.
+    int retries = 2;
+    // The wait before the first retry, when the server names none: each later
+    // retry waits twice as long as the one before, and every such wait a
+    // little longer, up to a fifth, at random, so that fetches that failed
+    // together do not come back together. A server that answers 429 or 5xx
+    // with a Retry-After (seconds or a date) is waited for as it asks. No
+    // retry is made whose wait would reach the time limit.
+    std::chrono::milliseconds retry_pause{std::chrono::seconds(1)};
+    // Whether a failed attempt already holds what the caller needs of the page
+    // (the address of a lesson page); such a fetch is not tried again.
+    // Empty: none does. When it is given, the body of an attempt that is tried
+    // again is dropped, since it holds nothing the caller needs; without it,
+    // a retry replaces the attempt before only when it got further (more
+    // bytes of the page).
+    std::function<bool(const FetchResult& failed)> good_enough;
 };
 
 struct FetchResult {
@@ -93,10 +129,30 @@ struct FetchResult {
     // Initialised here, so that a result written as {body, failure, detail}
     // needs no fourth value.
     std::string content_type{};
+    // How many times the page was requested (retries included); 0 when the
+    // URL was refused and nothing was sent.
+    int attempts{1};
+    // With server_unavailable: the status the server answered last.
+    int status{0};
 
     // What the response said besides the body, for reading it. Refers to
     // `content_type`, so it lives no longer than this result.
     PageResponse response() const { return PageResponse{content_type, failure == FetchFailure::none}; }
+};
+
+// A failed attempt that is tried again.
+struct RetryWait {
+    int attempt = 1;                     // the attempt that failed; the first is 1
+    std::chrono::milliseconds pause{0};  // the wait before the next one
+    FetchFailure failure = FetchFailure::none;
+    int status = 0;  // with server_unavailable
+};
+
+// What a fetch tells of its retries, on the thread that fetches. Either may
+// be left empty.
+struct RetryNotices {
+    std::function<void(const RetryWait& wait)> waiting;  // a wait begins
+    std::function<void(int attempt)> retrying;           // attempt 2, 3 ... begins
 };
 
 // One fetch of `url` (UTF-8; it goes out in GB18030, the desktop's encoding,
@@ -106,12 +162,14 @@ struct FetchResult {
 // the speed over a few seconds, so a body that stops after a burst gives up a
 // few seconds later than that); the whole fetch gives up at its time limit.
 // The body is kept for none, broken_read, timed_out, time_limit,
-// body_too_large and batch_too_large; every other failure gives the empty
-// byte set. `detail` holds curl's words (empty on success). A cancelled fetch
-// gives an empty result at once. Throws only std::bad_alloc. Any thread;
-// fetches on several threads do not share state.
+// body_too_large, batch_too_large and server_unavailable; every other failure
+// gives the empty byte set. `detail` holds curl's words (empty on success). A
+// fetch that failed for a passing cause is tried again as `options` say;
+// `notices` hear of each wait and retry. A cancelled fetch gives an empty
+// result at once, also while it waits to try again. Throws only
+// std::bad_alloc. Any thread; fetches on several threads do not share state.
 FetchResult fetch_page(std::string_view url, const FetchOptions& options = {},
-                       const FetchCancellation* cancellation = nullptr);
+                       const FetchCancellation* cancellation = nullptr, const RetryNotices& notices = {});
 
 // Whether a TLS failure was the server's certificate being rejected, rather
 // than the handshake failing in another way.

@@ -17,14 +17,29 @@ std::string cut_download_address(std::string_view page_text, std::string_view re
     return std::string(page_text.substr(prefix_at, end_at - prefix_at));
 }
 
-LessonPage read_lesson_page(Bytes page, const PageResponse& response, std::string_view resource_prefix) {
-    const PageText text = read_page_text(std::move(page), response);
-    return LessonPage{cut_download_address(text.text, resource_prefix), text.encoding, text.replaced};
-}
-
 std::string find_download_address(Bytes page, const PageResponse& response,
                                   std::string_view resource_prefix) {
-    return read_lesson_page(std::move(page), response, resource_prefix).address;
+    return cut_download_address(read_page_text(std::move(page), response).text, resource_prefix);
+}
+
+bool has_download_address(const Bytes& page, const PageResponse& response, std::string_view resource_prefix) {
+    // Asked only of a page whose transfer failed: a copy is the plain way to
+    // give the same answer as the read that follows.
+    return !find_download_address(Bytes(std::string(page.view())), response, resource_prefix).empty();
+}
+
+LessonPage read_lesson_page(Bytes page, const PageResponse& response, std::string_view resource_prefix) {
+    const PageText text = read_page_text(std::move(page), response);
+    LessonPage read{{cut_download_address(text.text, resource_prefix)}, text.encoding, text.replaced};
+    if (read.line.address.size() > kMaxAddressBytes) {
+        std::string().swap(read.line.address);  // nothing of it is held
+        read.line.too_long = true;
+    }
+    return read;
+}
+
+LineAddress line_address(Bytes page, const PageResponse& response, std::string_view resource_prefix) {
+    return read_lesson_page(std::move(page), response, resource_prefix).line;
 }
 
 std::string result_entry(std::string_view address) {
@@ -33,9 +48,13 @@ std::string result_entry(std::string_view address) {
     return entry;
 }
 
-LineOutcome line_outcome(std::string_view address, bool fetch_failed) {
-    if (!address.empty()) {
+LineOutcome line_outcome(const LineAddress& line, bool fetch_failed) {
+    if (!line.address.empty()) {
         return LineOutcome::address_found;
+    }
+    if (line.too_long) {
+        // The address was whole: how the page ended after it changes nothing.
+        return LineOutcome::address_too_long;
     }
     return fetch_failed ? LineOutcome::fetch_failed : LineOutcome::no_address_on_page;
 }

@@ -22,19 +22,39 @@ namespace tavrin {
 // character begins.
 std::string cut_download_address(std::string_view page_text, std::string_view resource_prefix);
 
-// A lesson page read for its address.
+// The address on a page: its bytes read by the same decision as a course
+// page's (text/page_text.h), and the address cut out, however long.
+std::string find_download_address(Bytes page, const PageResponse& response, std::string_view resource_prefix);
+
+// Whether the page holds an address, as `find_download_address` would find
+// it, without handing the bytes over (for deciding that a page that broke
+// off need not be fetched again).
+bool has_download_address(const Bytes& page, const PageResponse& response, std::string_view resource_prefix);
+
+// The longest address a queued line gives. Servers refuse request lines of
+// more than a few KiB, so a longer "address" downloads nothing; and a line's
+// result may wait in memory for the lines before it, thousands of them.
+inline constexpr std::size_t kMaxAddressBytes = 16 * 1024;
+
+// The address a queued line gives.
+struct LineAddress {
+    std::string address;    // empty when the line gives none
+    bool too_long = false;  // the page's address was longer than kMaxAddressBytes, and is not given
+};
+
+// A lesson page read for the address its queued line gives.
 struct LessonPage {
-    std::string address;  // empty when the page has none
+    LineAddress line;
     PageEncoding encoding = PageEncoding::utf8;
     Replaced replaced;  // what of the page could not be read and shows as U+FFFD
 };
 
-// The page's bytes read by the same decision as a course page's
-// (text/page_text.h), and its address cut out.
+// The address on a fetched lesson page (`find_download_address`), when it is
+// no longer than kMaxAddressBytes, and how the page was read.
 LessonPage read_lesson_page(Bytes page, const PageResponse& response, std::string_view resource_prefix);
 
 // The address alone.
-std::string find_download_address(Bytes page, const PageResponse& response, std::string_view resource_prefix);
+LineAddress line_address(Bytes page, const PageResponse& response, std::string_view resource_prefix);
 
 // The entry the result box receives for one queued line.
 std::string result_entry(std::string_view address);
@@ -44,8 +64,9 @@ enum class LineOutcome {
     address_found,
     fetch_failed,  // no address, and the page could not be fetched whole
     no_address_on_page,
+    address_too_long,  // the page's address was longer than kMaxAddressBytes
 };
 
-LineOutcome line_outcome(std::string_view address, bool fetch_failed);
+LineOutcome line_outcome(const LineAddress& line, bool fetch_failed);
 
 }  // namespace tavrin

@@ -194,12 +194,15 @@ TEST(Aria2RpcCli, ACoursePageThatArrivedIncompleteSendsNothing) {
     const RunningAria2 aria2({downloads.path(""), "", server.origin()});
 
     const ChildResult run =
-        run_cli({"course", server.url("/course"), "--aria2-rpc", aria2.rpc_url()}, proxied_by(server));
+        run_cli({"course", server.url("/course"), "--aria2-rpc", aria2.rpc_url(), "--retries", "0"},
+                proxied_by(server));
 
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_THAT(run.err, AllOf(HasSubstr("lessons after the break are missing"),
-                               HasSubstr("nothing sent to aria2"), Not(HasSubstr("added to aria2"))));
+    EXPECT_THAT(run.err,
+                AllOf(HasSubstr("the course page arrived incomplete"), HasSubstr("no lesson is resolved"),
+                      HasSubstr("nothing sent to aria2"), Not(HasSubstr("added to aria2"))));
     EXPECT_EQ(downloads_held(aria2), 0);
+    EXPECT_EQ(server.request_count(), 1u);  // the course page alone
 }
 
 struct RefusedCase {

@@ -57,8 +57,10 @@ protected:
         server.set_response(site_url("/lesson/105"), lesson_page_response(resource_address("5.flv")));
     }
 
+    // One attempt at each page: lesson 4 would break off in the same place
+    // again (retry_cli_test.cpp tries pages again).
     ChildResult run_course(std::vector<std::string> options, ChildOptions child = {}) {
-        std::vector<std::string> arguments = {"course", server.url("/course")};
+        std::vector<std::string> arguments = {"course", server.url("/course"), "--retries", "0"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         child.environment.push_back(proxy_through(server));
         return run_cli(arguments, child);
@@ -258,9 +260,12 @@ TEST_P(UnreadCourse, SaysWhyAndLeavesTheOutputFileAsItWas) {
     TemporaryFolder folder;
     folder.write("course.txt", "earlier list\n");
 
-    const ChildResult to_output = run_cli({"course", server.url("/course")}, proxied_by(server));
+    // One attempt: a course page cut short is cut short again.
+    const ChildResult to_output =
+        run_cli({"course", server.url("/course"), "--retries", "0"}, proxied_by(server));
     const ChildResult to_file =
-        run_cli({"course", server.url("/course"), "--output", folder.path("course.txt")}, proxied_by(server));
+        run_cli({"course", server.url("/course"), "--retries", "0", "--output", folder.path("course.txt")},
+                proxied_by(server));
 
     EXPECT_EQ(to_output.exit_status, 1);
     EXPECT_EQ(lines_of(to_output.out).size(), GetParam().records);
@@ -269,6 +274,10 @@ TEST_P(UnreadCourse, SaysWhyAndLeavesTheOutputFileAsItWas) {
     EXPECT_THAT(to_file.err, AllOf(HasSubstr(GetParam().reason), HasSubstr("course.txt left as it was")));
     EXPECT_EQ(folder.read("course.txt"), "earlier list\n");
     EXPECT_THAT(folder.names(), ElementsAre("course.txt"));
+    // No lesson of it was resolved.
+    for (const ReceivedRequest& request : server.requests()) {
+        EXPECT_EQ(request.target, "/course");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -277,19 +286,45 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadCourseCase{"NoLessons", answer(http_response(200, course_page("<li>即将开课</li>\n"))), 0,
                          "no lessons on the course page"},
         UnreadCourseCase{"EmptyPage", answer(http_response(200, "")), 0, "the course page is empty"},
-        // The lessons before the break are resolved and printed, but a file
-        // of them would pass for the whole course.
-        UnreadCourseCase{"CutShort", cut_after_first_lesson(), 1,
-                         "the course page arrived incomplete (connection broken, page incomplete); lessons "
-                         "after the break are missing"}),
+        // The lessons before the break would pass for the whole course: none
+        // of them is resolved or printed.
+        UnreadCourseCase{"CutShort", cut_after_first_lesson(), 0,
+                         "the course page arrived incomplete (connection broken, page incomplete), so no "
+                         "lesson is resolved"}),
     [](const ::testing::TestParamInfo<UnreadCourseCase>& case_info) {
         return std::string(case_info.param.name);
     });
 
+TEST(CourseCli, AnOutputFileIsKeptWhenNoLessonGaveAnAddress) {
+    LocalHttpServer server;
+    server.set_response("/course",
+                        http_response(200, course_page(lesson_entry("第1课", "/lesson/1", "引言") +
+                                                       lesson_entry("第2课", "/lesson/2", "函数"))));
+    // The lesson pages' server is down.
+    Route down;
+    down.delivery = Delivery::cut;
+    server.set_route(site_url("/lesson/1"), down);
+    server.set_route(site_url("/lesson/2"), down);
+    TemporaryFolder folder;
+    folder.write("course.txt", "yesterday's list\n");
+
+    const ChildResult run =
+        run_cli({"course", server.url("/course"), "--retries", "0", "--output", folder.path("course.txt")},
+                proxied_by(server));
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_THAT(run.err, AllOf(HasSubstr("lesson 1: " + site_url("/lesson/1") + ": connection broken"),
+                               HasSubstr("2 of 2 lessons gave no download address"),
+                               HasSubstr("course.txt left as it was")));
+    EXPECT_EQ(folder.read("course.txt"), "yesterday's list\n");
+    EXPECT_THAT(folder.names(), ElementsAre("course.txt"));
+}
+
 TEST(CourseCli, CoursePageThatCannotBeFetchedGivesNoRecords) {
     const RefusingPort refusing;
 
-    const ChildResult run = run_cli({"course", refusing.url("/course"), "--format", "json"});
+    const ChildResult run =
+        run_cli({"course", refusing.url("/course"), "--format", "json", "--retries", "0"});
 
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_THAT(run.out, IsEmpty());

@@ -147,7 +147,8 @@ TEST(LessonsCli, ListsWhatArrivedOfAPageCutInsideACharacter) {
     route.cut_after = route.response.find("第2课") + 1;  // one byte of three
     server.set_route("/course", route);
 
-    const ChildResult run = run_cli({"lessons", server.url("/course")});
+    // One attempt: each retry would break off in the same place.
+    const ChildResult run = run_cli({"lessons", "--retries", "0", server.url("/course")});
 
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_THAT(lines_of(run.out), ElementsAreArray({"第1课\t函数与极限\t" + kOrigin + "/lesson/1"}));
@@ -197,7 +198,8 @@ TEST_P(LessonsCliFailure, SaysWhyOnStandardErrorWithStatusOne) {
         url = server.url("/course");
     }
 
-    const ChildResult run = run_cli({"lessons", url});
+    // One attempt: a retry would fail the same way (retry_cli_test.cpp has those).
+    const ChildResult run = run_cli({"lessons", "--retries", "0", url});
 
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(lines_of(run.out).size(), failure.lines_printed);

@@ -114,7 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
             "an empty file name"},
         UsageErrorCase{"Aria2DirEmpty",
                        {"course", "{url}", "--aria2-rpc", "http://127.0.0.1:6800/jsonrpc", "--dir", ""},
-                       "an empty folder name"}),
+                       "an empty folder name"},
+        UsageErrorCase{"RetriesNegative", {"resolve", "--retries", "-1", "{url}"}, "-1"},
+        UsageErrorCase{
+            "TooManyRetries", {"lessons", "--retries", "11", "{url}"}, "Value 11 not in range 0 to 10"},
+        UsageErrorCase{"RetriesNotANumber", {"course", "--retries", "often", "{url}"}, "often"}),
     [](const ::testing::TestParamInfo<UsageErrorCase>& case_info) {
         return std::string(case_info.param.name);
     });

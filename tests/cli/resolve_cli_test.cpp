@@ -123,7 +123,8 @@ TEST(ResolveCli, PrintsAnEmptyLineAndSaysWhyForEachLineWithoutAnAddress) {
     const std::string input = server.url("/lesson/1") + "\n" + server.url("/lesson/plain") + "\n\n" +
                               refused + "\n" + server.url("/lesson/2") + "\n";
 
-    const ChildResult run = run_cli({"resolve"}, {input});
+    // One attempt: the refusing port refuses each retry too.
+    const ChildResult run = run_cli({"resolve", "--retries", "0"}, {input});
 
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_THAT(lines_of(run.out), ElementsAre(address_of(1), "", "", "", address_of(2)));

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <string>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
 #include "cli/shown_text.h"
 
 namespace tavrin::test {
@@ -85,6 +90,45 @@ INSTANTIATE_TEST_SUITE_P(
 // line feeds of its layout, a JSON record escapes what it must not hold.
 TEST(ShownText, KeepsTheLayoutAndReplacesThePagesControlCharacters) {
     EXPECT_EQ(shown_text("第1课\t\x1B[2J\u009B标题\n"), "第1课\t" + kFffd + "[2J" + kFffd + "标题\n");
+}
+
+// A cell of megabytes goes out in pieces: every piece ends between two
+// characters, so the bytes are those of the whole cell made safe at once,
+// whatever stands where a piece ends (a character of three bytes, a C1
+// control of two, a stray or cut-off byte).
+TEST(Utf8LineWriter, WritesALongCellAsItWouldWriteItWhole) {
+    const std::vector<std::string> parts = {"课", "a", "\u0085", "\x1B", "\xE4\xB8", "\x80", "程序"};
+    std::string cell;
+    for (std::size_t i = 0; cell.size() < 1'000'000; ++i) {
+        cell += parts[(i * 7 + i / 3) % parts.size()];
+        if (i % 100'000 == 99'999) {
+            cell += i % 200'000 == 99'999 ? "\r\n" : "\t";  // long runs between them
+        }
+    }
+    std::string laid_out;  // as a cell: each line break and tab one space
+    for (std::size_t at = 0; at < cell.size(); ++at) {
+        if (cell.compare(at, 2, "\r\n") == 0) {
+            laid_out += ' ';
+            ++at;
+        } else {
+            laid_out += (cell[at] == '\r' || cell[at] == '\n' || cell[at] == '\t') ? ' ' : cell[at];
+        }
+    }
+
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = open_memstream(&buffer, &size);
+    {
+        Utf8LineWriter out(stream);
+        out.append("1\t");
+        out.append_cell(cell);
+        out.end_line();
+    }
+    std::fclose(stream);
+    const std::string written(buffer, size);
+    std::free(buffer);
+
+    EXPECT_TRUE(written == shown_text("1\t" + laid_out + "\n"));
 }
 
 TEST(JsonLine, EscapesEveryControlCharacter) {

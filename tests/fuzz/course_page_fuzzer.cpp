@@ -192,5 +192,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                             "\n     for \"" + escaped(page) + "\"");
     check_cut(reference, page, cut_at % (page.size() + 1));
     check_stray_bytes(page);
+
+    // The page kept with the places of its lessons' cells gives the same rows.
+    const tavrin::CoursePageLessons kept(tavrin::Bytes(page), {});
+    Rows kept_rows;
+    for (std::size_t index = 0; index < kept.size(); ++index) {
+        kept_rows.push_back(in_gb18030(lesson_row(kept.cells(index), tavrin::kTavrinSite)));
+    }
+    FUZZ_EXPECT(kept.read().outcome == outcome && kept_rows == rows,
+                "the kept page lists" + shown(kept_rows) + "\n     where the reading lists" + shown(rows) +
+                    "\n     for \"" + escaped(page) + "\"");
     return 0;
 }

@@ -77,6 +77,12 @@ void check_cut(std::string_view page) {
 
 void check_address(std::string_view page, std::size_t cut_choice) {
     const std::string address = find_download_address(Bytes(std::string(page)), PageResponse{}, prefix());
+    for (const PageResponse& response : {PageResponse{}, PageResponse{"", false}}) {
+        const bool found = !find_download_address(Bytes(std::string(page)), response, prefix()).empty();
+        FUZZ_EXPECT(
+            has_download_address(Bytes(std::string(page)), response, prefix()) == found,
+            "page \"" + escaped(page) + "\": has_download_address differs from find_download_address");
+    }
     FUZZ_EXPECT(address.empty() || address.starts_with(prefix()),
                 "address \"" + escaped(address) + "\" does not start with the prefix");
     const std::string expected = expected_address(page, PageResponse{});
@@ -113,7 +119,8 @@ void check_address(std::string_view page, std::size_t cut_choice) {
 std::vector<std::string> addresses_in_every_reading(std::string_view page) {
     std::vector<std::string> addresses;
     for (const char* content_type : {"text/html; charset=utf-8", "text/html; charset=gbk", ""}) {
-        addresses.push_back(find_download_address(Bytes(std::string(page)), PageResponse{content_type}, prefix()));
+        addresses.push_back(
+            find_download_address(Bytes(std::string(page)), PageResponse{content_type}, prefix()));
     }
     return addresses;
 }

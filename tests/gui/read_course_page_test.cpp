@@ -183,7 +183,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("refused") << ""
                                  << "refused"
-                                 << "无法读取课程页面：服务器拒绝连接!  ";
+                                 << "无法读取课程页面：服务器拒绝连接，已尝试 3 次!  ";
         QTest::newRow("spaces") << ""
                                 << "   "
                                 << "无法读取课程页面：没有网址!  ";
@@ -214,6 +214,7 @@ private slots:
             course_url = refusing.url("/course");
         }
         HandlerForm form;
+        form.shortenRetryPauses();
         form.setCourseUrl(course_url);
         read_course_page(form.context, Site{server.origin(), kPrefix});
 
@@ -231,23 +232,40 @@ private slots:
         QTest::addColumn<QByteArray>("detail");
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("expected");  // empty: no message
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<int>("status");
         const QByteArray lesson = QByteArray::fromStdString(lesson_entry("1", "/lesson/1", "a"));
         QTest::newRow("host not found") << int(FetchFailure::host_not_found) << QByteArray() << QByteArray()
-                                        << 0 << QStringLiteral("无法读取课程页面：找不到服务器!  ");
+                                        << 0 << QStringLiteral("无法读取课程页面：找不到服务器!  ") << 1 << 0;
         QTest::newRow("certificate") << int(FetchFailure::tls_failure) << QByteArray()
                                      << QByteArray("SSL certificate problem: self-signed certificate") << 0
-                                     << QStringLiteral("无法读取课程页面：服务器的安全证书被拒绝!  ");
+                                     << QStringLiteral("无法读取课程页面：服务器的安全证书被拒绝!  ") << 1
+                                     << 0;
         QTest::newRow("handshake") << int(FetchFailure::tls_failure) << QByteArray()
                                    << QByteArray("wrong version number") << 0
-                                   << QStringLiteral("无法读取课程页面：无法建立安全连接!  ");
+                                   << QStringLiteral("无法读取课程页面：无法建立安全连接!  ") << 1 << 0;
         QTest::newRow("stalled before a lesson")
             << int(FetchFailure::timed_out) << QByteArray("<html><body>") << QByteArray() << 0
-            << QStringLiteral("课程页面不完整（连接超时），其中没有找到课程!  ");
-        QTest::newRow("cut after a lesson")
-            << int(FetchFailure::broken_read) << lesson + "<li><span" << QByteArray() << 1 << QString();
+            << QStringLiteral("课程页面不完整（连接超时），其中没有找到课程!  ") << 1 << 0;
+        QTest::newRow("cut after a lesson") << int(FetchFailure::broken_read) << lesson + "<li><span"
+                                            << QByteArray() << 1 << QString() << 1 << 0;
         QTest::newRow("too large without a lesson")
             << int(FetchFailure::body_too_large) << QByteArray("<p>") << QByteArray() << 0
-            << QStringLiteral("课程页面不完整（页面过大），其中没有找到课程!  ");
+            << QStringLiteral("课程页面不完整（页面过大），其中没有找到课程!  ") << 1 << 0;
+        // After its retries: the attempts are named, and the body of a "not
+        // now" answer is not taken for an incomplete course page.
+        QTest::newRow("refused three times")
+            << int(FetchFailure::connection_refused) << QByteArray() << QByteArray() << 0
+            << QStringLiteral("无法读取课程页面：服务器拒绝连接，已尝试 3 次!  ") << 3 << 0;
+        QTest::newRow("cut before a lesson twice")
+            << int(FetchFailure::broken_read) << QByteArray("<html>") << QByteArray() << 0
+            << QStringLiteral("课程页面不完整（连接中断，页面不完整，已尝试 2 次），其中没有找到课程!  ") << 2
+            << 0;
+        QTest::newRow("503 three times")
+            << int(FetchFailure::server_unavailable) << QByteArray("<h1>busy</h1>") << QByteArray() << 0
+            << QStringLiteral("无法读取课程页面：服务器暂时无法响应（HTTP 503），已尝试 3 次!  ") << 3 << 503;
+        QTest::newRow("lessons on a 429 answer")
+            << int(FetchFailure::server_unavailable) << lesson << QByteArray() << 1 << QString() << 3 << 429;
     }
 
     void failuresFromTheFetcherAreNamed() {
@@ -256,13 +274,18 @@ private slots:
         QFETCH(QByteArray, detail);
         QFETCH(int, rows);
         QFETCH(QString, expected);
+        QFETCH(int, attempts);
+        QFETCH(int, status);
         HandlerForm form;
         std::vector<std::string> asked;
         form.context.fetchers.course_page = [&](std::string_view url, const FetchOptions&,
-                                                const FetchCancellation*) {
+                                                const FetchCancellation*, const RetryNotices&) {
             asked.emplace_back(url);
-            return FetchResult{Bytes(body.toStdString()), static_cast<FetchFailure>(failure),
+            FetchResult result{Bytes(body.toStdString()), static_cast<FetchFailure>(failure),
                                detail.toStdString()};
+            result.attempts = attempts;
+            result.status = status;
+            return result;
         };
         form.setCourseUrl("http://course.test/lesson/897");
         read_course_page(form.context, Site{"http://course.test", kPrefix});
@@ -348,6 +371,33 @@ private slots:
         QCOMPARE(server.requests().at(0).header("Authorization").value_or(""),
                  std::string("Basic YWxpY2U6czNjcmV0"));  // alice:s3cret
         QCOMPARE(form.courseUrlEdit->text(), QString::fromStdString(url));
+    }
+
+    // A course page dropped once is read again a second later, and the
+    // dialog says why it waits.
+    void aDroppedCoursePageIsReadAgain() {
+        LocalHttpServer server;
+        Route dropped;
+        dropped.delivery = tavrin::test::Delivery::cut;
+        Route course;
+        course.response =
+            http_response(200, lesson_entry("1", "/lesson/1", "a") + lesson_entry("2", "/lesson/2", "b"));
+        server.set_answers("/course", {dropped, course});
+        HandlerForm form;
+        form.window.show();
+        form.setCourseUrl(server.url("/course"));
+        QString label;
+        when_progress_dialog_shows([&](QProgressDialog* dialog) {
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->labelText().contains(QStringLiteral("等待重试")), 5000);
+            label = dialog->labelText();
+        });
+        read_course_page(form.context, Site{server.origin(), kPrefix});
+
+        QVERIFY2(label.contains(QStringLiteral("读取失败（连接中断，页面不完整），等待重试")),
+                 qPrintable(label));
+        QCOMPARE(form.lessonList->model()->rowCount(), 2);
+        QVERIFY(form.desktop.messages.empty());
+        QCOMPARE(server.request_count(), size_t{2});
     }
 
     void escCancelsTheReadAndLeavesTheListAlone() {

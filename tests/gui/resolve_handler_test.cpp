@@ -149,6 +149,7 @@ private slots:
         const tavrin::test::RefusingPort refusing;
         const std::string refused = refusing.url("/lesson/9");
         HandlerForm form;
+        form.shortenRetryPauses();
         form.setQueue(served.lesson(1) + "\r\n" + served.server.url("/lesson/plain") + "\r\n" + refused +
                       "\r\n" + "file:///etc/passwd\r\n");
         resolve_queued_lessons(form.context, served.site);
@@ -157,7 +158,8 @@ private slots:
             kDone + QStringLiteral("\r\n其中 3 条未找到下载地址。") +
             QStringLiteral("\r\n%1：页面中没有下载地址")
                 .arg(QString::fromStdString(served.server.url("/lesson/plain"))) +
-            QStringLiteral("\r\n%1：无法读取页面：服务器拒绝连接").arg(QString::fromStdString(refused)) +
+            QStringLiteral("\r\n%1：无法读取页面：服务器拒绝连接，已尝试 3 次")
+                .arg(QString::fromStdString(refused)) +
             QStringLiteral("\r\nfile:///etc/passwd：无法读取页面：不是 http 或 https 网址");
         QCOMPARE(form.desktop.messages.back().text, expected);
         QCOMPARE(form.results(), address(1) + "\r\n\r\n" + "\r\n\r\n\r\n\r\n\r\n\r\n");
@@ -316,6 +318,78 @@ private slots:
             QCOMPARE(request.header("Authorization").value_or(""),
                      std::string("Basic YWxpY2U6czNjcmV0"));  // alice:s3cret
         }
+    }
+
+    // The first lesson page is dropped once and fetched again a second later
+    // (the window's own pause); meanwhile the dialog says that it waits, the
+    // later entries wait behind it, and then all arrive in queue order.
+    void aRetriedPageKeepsItsPlaceInTheQueue() {
+        Served served;
+        Route dropped;
+        dropped.delivery = tavrin::test::Delivery::cut;
+        served.server.set_answers("/lesson/0", {dropped, lesson_route(0)});
+        std::string queue = served.server.url("/lesson/0") + "\r\n";
+        std::string expected = address(0) + "\r\n\r\n";
+        for (int n = 1; n < 4; ++n) {
+            queue += served.lesson(n) + "\r\n";
+            expected += address(n) + "\r\n\r\n";
+        }
+        HandlerForm form;
+        form.window.show();
+        form.setQueue(queue);
+        QString waitingLabel;
+        std::string resultsWhileWaiting = "(not seen)";
+        when_progress_dialog_shows([&](QProgressDialog* dialog) {
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->labelText().contains(QStringLiteral("等待重试")), 5000);
+            waitingLabel = dialog->labelText();
+            resultsWhileWaiting = form.results();
+        });
+        resolve_queued_lessons(form.context, served.site);
+
+        QVERIFY2(waitingLabel.contains(QStringLiteral("等待重试：") +
+                                       QString::fromStdString(served.server.url("/lesson/0"))),
+                 qPrintable(waitingLabel));
+        QCOMPARE(resultsWhileWaiting, std::string());
+        QCOMPARE(form.results(), expected);
+        QCOMPARE(form.desktop.messages.back().text, kDone);
+        std::size_t first = 0;
+        for (const auto& request : served.server.requests()) {
+            first += request.target == "/lesson/0" ? 1 : 0;
+        }
+        QCOMPARE(first, size_t{2});
+    }
+
+    // 取消 while a page waits to be fetched again (the server asked for a
+    // minute) ends the run at once.
+    void cancelDuringAWaitEndsTheRunAtOnce() {
+        Served served;
+        tavrin::test::ResponseShape later;
+        later.headers.push_back({"Retry-After", "60"});
+        served.server.set_response("/lesson/busy", http_response(503, "busy", later));
+        HandlerForm form;
+        form.window.show();
+        form.setQueue(served.lesson(1) + "\r\n" + served.server.url("/lesson/busy") + "\r\n" +
+                      served.lesson(3) + "\r\n");
+        std::chrono::steady_clock::time_point clicked;
+        when_progress_dialog_shows([&](QProgressDialog* dialog) {
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->labelText().contains(QStringLiteral("等待重试")), 5000);
+            const QPushButton* cancel = dialog->findChild<QPushButton*>();
+            clicked = std::chrono::steady_clock::now();
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                              cancel->mapTo(dialog, cancel->rect().center()));
+        });
+        resolve_queued_lessons(form.context, served.site);
+        const auto took = std::chrono::steady_clock::now() - clicked;
+
+        QVERIFY(took < std::chrono::seconds(5));  // not the minute the server asked for
+        QCOMPARE(form.results(), address(1) + "\r\n\r\n");
+        QCOMPARE(form.desktop.messages.back().text,
+                 QStringLiteral("解析已取消!  \r\n已解析 1 条，共 3 条。"));
+        std::size_t busy = 0;
+        for (const auto& request : served.server.requests()) {
+            busy += request.target == "/lesson/busy" ? 1 : 0;
+        }
+        QCOMPARE(busy, size_t{1});
     }
 
     void copyPutsTheWholeResultBoxOnTheClipboard() {

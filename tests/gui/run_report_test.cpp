@@ -9,12 +9,12 @@ namespace {
 
 // What a line's page gave: an address, a page without one, or a refusal.
 struct Line {
-    std::string address;
+    LineAddress address;
     FetchResult fetched;
 };
 
 Line found() {
-    return Line{"http://res.tavrin.com/resources/a.mp4", FetchResult{}};
+    return Line{LineAddress{"http://res.tavrin.com/resources/a.mp4"}, FetchResult{}};
 }
 
 Line no_address() {
@@ -53,6 +53,36 @@ TEST(RunReport, CountsAndNamesTheLinesWithoutAnAddress) {
               "\r\nhttp://a/2：页面中没有下载地址"
               "\r\n（空行）：无法读取页面：服务器拒绝连接"
               "\r\nhttp://a/4：无法读取页面：服务器拒绝连接");
+}
+
+// A page tried several times names its attempts; one tried once does not.
+TEST(RunReport, NamesTheAttemptsTheStatusAndATooLongAddress) {
+    Line broken;
+    broken.fetched.failure = FetchFailure::broken_read;
+    broken.fetched.attempts = 3;
+    Line busy;
+    busy.fetched.failure = FetchFailure::server_unavailable;
+    busy.fetched.status = 503;
+    busy.fetched.attempts = 3;
+    Line limited;
+    limited.fetched.failure = FetchFailure::server_unavailable;
+    limited.fetched.status = 429;
+    Line too_long;
+    too_long.address.too_long = true;
+    too_long.fetched.failure = FetchFailure::broken_read;  // after the address: it does not matter
+    too_long.fetched.attempts = 2;
+
+    RunReport report(4);
+    add(report, "http://a/1", broken);
+    add(report, "http://a/2", busy);
+    add(report, "http://a/3", limited);
+    add(report, "http://a/4", too_long);
+    EXPECT_EQ(shown(report),
+              "解析完毕!  \r\n其中 4 条未找到下载地址。"
+              "\r\nhttp://a/1：无法读取页面：连接中断，页面不完整，已尝试 3 次"
+              "\r\nhttp://a/2：无法读取页面：服务器暂时无法响应（HTTP 503），已尝试 3 次"
+              "\r\nhttp://a/3：无法读取页面：服务器暂时无法响应（HTTP 429）"
+              "\r\nhttp://a/4：下载地址过长（超过 16 KiB）");
 }
 
 TEST(RunReport, NamesAtMostTenLines) {

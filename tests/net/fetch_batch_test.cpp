@@ -128,6 +128,7 @@ TEST(FetchBatch, ResultsAreTheSameAsFetchPagesForEveryKindOfAnswer) {
     BatchOptions options;
     options.fetch.max_body_bytes = 1000;
     options.fetch.stall_timeout = 1s;
+    options.fetch.retries = 0;  // the same answers with retries: RetryTable
     Recorder recorder;
     fetch_batch(urls, options, recorder.callbacks());
 
@@ -141,6 +142,7 @@ TEST(FetchBatch, ResultsAreTheSameAsFetchPagesForEveryKindOfAnswer) {
     EXPECT_EQ(recorder.results[0].body.view(), std::string(40, 'b'));
     EXPECT_EQ(recorder.results[0].failure, FetchFailure::broken_read);
     EXPECT_EQ(recorder.results[1].body.view(), "oops");
+    EXPECT_EQ(recorder.results[1].failure, FetchFailure::server_unavailable);
     EXPECT_EQ(recorder.results[2].failure, FetchFailure::body_too_large);
     EXPECT_EQ(recorder.results[2].body.view(), std::string(1000, 'x'));
     EXPECT_EQ(recorder.results[3].body.view(), "oops");

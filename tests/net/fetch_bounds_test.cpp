@@ -315,6 +315,7 @@ TEST_P(Silence, IsNamedByWhatTheServerDidBeforeIt) {
     FetchOptions options;
     options.stall_timeout = GetParam().stall_timeout;
     options.time_limit = GetParam().time_limit;
+    options.retries = 0;  // what one silence is called
 
     const FetchResult result = fetch_page(server.url(GetParam().target), options);
 

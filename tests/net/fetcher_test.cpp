@@ -49,11 +49,13 @@ using test::redirect_response;
 using test::ResponseShape;
 using test::Route;
 
-// Short time-outs, handed in through the options.
+// Short time-outs, handed in through the options, and one attempt: these
+// tests are about what one answer gives (retries have tests of their own).
 FetchOptions quick_options() {
     FetchOptions options;
     options.connect_timeout = 2s;
     options.stall_timeout = 1s;
+    options.retries = 0;
     return options;
 }
 
@@ -216,8 +218,9 @@ std::vector<AnswerCase> answer_cases() {
         {"LargerThan102400NoLength", whole(http_response(200, kBig, no_length())), kBig, FetchFailure::none},
         {"NotFoundWithBody", whole(http_response(404, "<h1>missing</h1>")), "<h1>missing</h1>",
          FetchFailure::none},
+        // The one status looked at: "not now", its body kept.
         {"ServerErrorWithBody", whole(http_response(500, "<h1>broken</h1>")), "<h1>broken</h1>",
-         FetchFailure::none},
+         FetchFailure::server_unavailable},
         {"EmptyBody", whole(http_response(200, "")), "", FetchFailure::none},
         {"EmptyBodyNoLength", whole(http_response(200, "", no_length())), "", FetchFailure::none},
         {"NoContent204", whole("HTTP/1.0 204 No Content\r\n\r\n"), "", FetchFailure::none},
@@ -268,7 +271,7 @@ TEST(FetcherAnswer, FetchUrlGivesTheBodyAlone) {
     server.set_response("/p", http_response(404, "<p>no</p>"));
     server.set_route("/cut", partly(kCutResponse, Delivery::cut, kCutHead.size() + 10));
     EXPECT_EQ(body_of(server.url("/p")), "<p>no</p>");
-    EXPECT_EQ(body_of(server.url("/cut")), std::string(10, 'c'));
+    EXPECT_EQ(fetch_page(server.url("/cut"), quick_options()).body.view(), std::string(10, 'c'));
 }
 
 TEST(FetcherAnswer, NamesTheCodingOnlyOfTheResponseTheBodyCameWith) {
@@ -299,7 +302,7 @@ TEST(FetcherAnswer, GivesTheContentTypeOfTheResponseTheBodyCameWith) {
     EXPECT_EQ(fetch_page(server.url("/typed")).content_type, "text/html; charset=GBK");
     EXPECT_EQ(fetch_page(server.url("/untyped")).content_type, "");
     EXPECT_EQ(fetch_page(server.url("/moved")).content_type, "text/html; charset=GBK");
-    const FetchResult cut = fetch_page(server.url("/cut"));
+    const FetchResult cut = fetch_page(server.url("/cut"), quick_options());
     EXPECT_EQ(cut.failure, FetchFailure::broken_read);
     EXPECT_EQ(cut.content_type, "text/html; charset=GBK");
 }

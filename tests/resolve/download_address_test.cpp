@@ -161,7 +161,7 @@ TEST(CutDownloadAddress, NeedsAPrefixAndAnEnd) {
 TEST(ReadLessonPage, SaysHowThePageWasReadAndWhatItReplaced) {
     const LessonPage page = read_lesson_page(Bytes("<p>\x80\xFF</p>\"" + p + "a.mp4\""),
                                              PageResponse{"text/html; charset=gbk"}, kPrefix);
-    EXPECT_EQ(page.address, p + "a.mp4");
+    EXPECT_EQ(page.line.address, p + "a.mp4");
     EXPECT_EQ(page.encoding, PageEncoding::gb18030);
     EXPECT_EQ(page.replaced.bytes, 1u);
 }
@@ -171,11 +171,55 @@ TEST(ResultEntry, IsTheAddressAndABlankLine) {
     EXPECT_EQ(result_entry(""), "\r\n\r\n");
 }
 
-TEST(LineOutcome, AnAddressWinsThenAFailedFetchExplains) {
-    EXPECT_EQ(line_outcome("x", true), LineOutcome::address_found);
-    EXPECT_EQ(line_outcome("x", false), LineOutcome::address_found);
-    EXPECT_EQ(line_outcome("", true), LineOutcome::fetch_failed);
-    EXPECT_EQ(line_outcome("", false), LineOutcome::no_address_on_page);
+TEST(LineOutcome, AnAddressWinsThenATooLongOneThenAFailedFetchExplains) {
+    EXPECT_EQ(line_outcome(LineAddress{"x"}, true), LineOutcome::address_found);
+    EXPECT_EQ(line_outcome(LineAddress{"x"}, false), LineOutcome::address_found);
+    EXPECT_EQ(line_outcome(LineAddress{"", true}, true), LineOutcome::address_too_long);
+    EXPECT_EQ(line_outcome(LineAddress{"", true}, false), LineOutcome::address_too_long);
+    EXPECT_EQ(line_outcome(LineAddress{}, true), LineOutcome::fetch_failed);
+    EXPECT_EQ(line_outcome(LineAddress{}, false), LineOutcome::no_address_on_page);
+}
+
+TEST(LineAddress, GivesAnAddressUpToTheLimitAndNoLongerOne) {
+    const std::string at_limit = p + std::string(kMaxAddressBytes - p.size(), 'a');
+    const std::string over_limit = at_limit + "b";
+    const auto page = [](const std::string& address) {
+        return Bytes("<video src=\"" + address + "\">");
+    };
+
+    const LineAddress fits = line_address(page(at_limit), PageResponse{}, kPrefix);
+    const LineAddress too_long = line_address(page(over_limit), PageResponse{}, kPrefix);
+    const LineAddress none = line_address(Bytes("<p>no video</p>"), PageResponse{}, kPrefix);
+
+    EXPECT_EQ(fits.address, at_limit);
+    EXPECT_FALSE(fits.too_long);
+    EXPECT_EQ(too_long.address, "");
+    EXPECT_TRUE(too_long.too_long);
+    EXPECT_EQ(too_long.address.capacity(), std::string().capacity());  // nothing of it is held
+    EXPECT_EQ(none.address, "");
+    EXPECT_FALSE(none.too_long);
+}
+
+// Whether a failed lesson page need not be fetched again: the same answer as
+// find_download_address, for each way a page is read, without taking the bytes.
+TEST(HasDownloadAddress, AgreesWithFindDownloadAddress) {
+    const std::string gbk_page = "<meta charset=\"gbk\"><p>\xBF\xCE</p><a href=\"" + p + "\xBF\xCE.mp4\">";
+    const std::vector<std::pair<std::string, PageResponse>> pages = {
+        {"<a href=\"" + p + "a.mp4\">", PageResponse{}},
+        {"<a href=\"" + p + "a.mp4", PageResponse{"", false}},  // broken off before the quote
+        {"<a href=\"" + p + "\xE8\xAF\xBE.mp4\">\xE8\xAF", PageResponse{"", false}},  // a cut character
+        {gbk_page, PageResponse{}},
+        {"\xFF\xFE<a href=\"" + p + "raw.mp4\">", PageResponse{}},  // neither UTF-8 nor GB18030
+        {"<p>no address</p>", PageResponse{}},
+        {"<a>\0<a href=\"" + p + "a.mp4\">"s, PageResponse{}},  // after the first zero byte
+    };
+    for (const auto& [page, response] : pages) {
+        const Bytes bytes(page);
+        EXPECT_EQ(has_download_address(bytes, response, kPrefix),
+                  !find_download_address(Bytes(page), response, kPrefix).empty())
+            << ::testing::PrintToString(page);
+        EXPECT_EQ(bytes.view(), page);
+    }
 }
 
 }  // namespace

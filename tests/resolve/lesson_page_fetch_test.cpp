@@ -78,7 +78,7 @@ TEST(LessonPageFetch, AnEndlessPageWithoutAnAddressEndsAtTheLimitOfALessonPage) 
     const Fetched got = fetch_lesson_page(server.url("/lesson/endless"));
 
     EXPECT_EQ(got.address, "");
-    EXPECT_EQ(line_outcome(got.address, got.fetched.failure != FetchFailure::none),
+    EXPECT_EQ(line_outcome(LineAddress{got.address}, got.fetched.failure != FetchFailure::none),
               LineOutcome::fetch_failed);
     EXPECT_EQ(got.fetched.failure, FetchFailure::body_too_large) << got.fetched.detail;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,34 @@ TEST(InQueueOrder, ALaterResultWaitsForEveryEarlierOne) {
     // Line 0 is never ready: nothing after it may go out.
     EXPECT_TRUE(deliver_in_order(3, {1, 2}).empty());
     EXPECT_EQ(deliver_in_order(3, {0, 2}), (Delivered{{0, "line 0"}}));
+}
+
+TEST(InQueueOrder, RefusesALineOutsideTheQueueOrReadyTwice) {
+    InQueueOrder<std::string> order(2);
+    const auto ignore = [](std::size_t, const std::string&) {
+    };
+    order.ready(1, "one", ignore);
+    EXPECT_THROW(order.ready(1, "again", ignore), std::out_of_range);
+    EXPECT_THROW(order.ready(2, "beyond", ignore), std::out_of_range);
+    order.ready(0, "zero", ignore);
+    EXPECT_THROW(order.ready(0, "again", ignore), std::out_of_range);
+}
+
+TEST(InQueueOrder, CountsTheBytesOfTheResultsThatWait) {
+    InQueueOrder<std::string> order(4, [](const std::string& result) { return result.size(); });
+    std::vector<std::size_t> delivered;
+    const auto deliver = [&](std::size_t index, const std::string&) {
+        delivered.push_back(index);
+    };
+
+    order.ready(2, std::string(30, 'c'), deliver);
+    order.ready(1, std::string(20, 'b'), deliver);
+    EXPECT_EQ(order.held_bytes(), 50u);
+    order.ready(0, std::string(10, 'a'), deliver);  // 0, 1 and 2 go out
+    EXPECT_EQ(order.held_bytes(), 0u);
+    order.ready(3, std::string(40, 'd'), deliver);
+    EXPECT_EQ(order.held_bytes(), 0u);
+    EXPECT_EQ(delivered, (std::vector<std::size_t>{0, 1, 2, 3}));
 }
 
 }  // namespace

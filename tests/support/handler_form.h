@@ -11,6 +11,7 @@
 #include "gui/services.h"
 #include "support/recording_desktop.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,26 @@ public:
     std::string results() const { return program_text(control_text(resultEdit)); }
     void setQueue(std::string_view text) { set_control_text(queueEdit, text); }
     void setCourseUrl(std::string_view text) { set_control_text(courseUrlEdit, text); }
+
+    // Retries wait `pause` where the window waits a second or more (a server's
+    // Retry-After still holds), so that a test of a failing server does not
+    // wait; everything else is fetched as the window fetches it.
+    void shortenRetryPauses(std::chrono::milliseconds pause = std::chrono::milliseconds(10)) {
+        context.fetchers.course_page = [pause](std::string_view url, const FetchOptions& options,
+                                               const FetchCancellation* cancellation,
+                                               const RetryNotices& notices) {
+            FetchOptions quick = options;
+            quick.retry_pause = pause;
+            return fetch_page(url, quick, cancellation, notices);
+        };
+        context.fetchers.lesson_pages = [pause](const std::vector<std::string>& urls,
+                                                const BatchOptions& options, const BatchCallbacks& callbacks,
+                                                const FetchCancellation* cancellation) {
+            BatchOptions quick = options;
+            quick.fetch.retry_pause = pause;
+            fetch_batch(urls, quick, callbacks, cancellation);
+        };
+    }
 
     // The texts of the messages shown so far.
     std::vector<std::string> messageTexts() const {

@@ -129,12 +129,16 @@ std::string reason_phrase(int status) {
             return "Forbidden";
         case 404:
             return "Not Found";
+        case 429:
+            return "Too Many Requests";
         case 500:
             return "Internal Server Error";
         case 502:
             return "Bad Gateway";
         case 503:
             return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
         default:
             return "Status";
     }
@@ -463,8 +467,17 @@ std::string LocalHttpServer::url(std::string_view target) const {
 }
 
 void LocalHttpServer::set_route(const std::string& target, Route route) {
+    std::vector<Route> answers;
+    answers.push_back(std::move(route));
+    set_answers(target, std::move(answers));
+}
+
+void LocalHttpServer::set_answers(const std::string& target, std::vector<Route> answers) {
+    if (answers.empty()) {
+        throw std::invalid_argument("a route needs at least one answer");
+    }
     const std::lock_guard lock(mutex_);
-    routes_[target] = std::move(route);
+    routes_[target] = Script{std::move(answers), 0};
 }
 
 void LocalHttpServer::set_response(const std::string& target, std::string response) {
@@ -513,13 +526,17 @@ std::size_t LocalHttpServer::max_open_connections() const {
     return open_max_;
 }
 
-Route LocalHttpServer::route_for(const std::string& target) const {
+Route LocalHttpServer::route_for(const std::string& target) {
     const std::lock_guard lock(mutex_);
-    if (auto found = routes_.find(target); found != routes_.end()) {
-        return found->second;
+    auto found = routes_.find(target);
+    if (found == routes_.end()) {
+        found = routes_.find(target.substr(0, target.find('?')));
     }
-    if (auto found = routes_.find(target.substr(0, target.find('?'))); found != routes_.end()) {
-        return found->second;
+    if (found != routes_.end()) {
+        Script& script = found->second;
+        const std::size_t turn = std::min(script.served, script.answers.size() - 1);
+        ++script.served;
+        return script.answers[turn];
     }
     Route missing;
     ResponseShape shape;

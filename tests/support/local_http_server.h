@@ -12,6 +12,9 @@
 //   fetch_page(server.url("/page"));               // "http://127.0.0.1:PORT/page"
 //   server.requests().at(0).header("User-Agent");
 //
+// A route may also answer each request for it in turn from a script of
+// answers (`set_answers`): a server that fails first and answers later.
+//
 // A program that links the server bypasses proxies for loopback before main().
 
 #include <chrono>
@@ -145,6 +148,10 @@ public:
     // alone. Any other target gets a 404 with a small HTML body. Any thread.
     void set_route(const std::string& target, Route route);
     void set_response(const std::string& target, std::string response);
+    // A route that answers the first request for it with `answers[0]`, the
+    // second with `answers[1]` and so on; once they are used up, the last
+    // one answers every further request. `answers` must not be empty.
+    void set_answers(const std::string& target, std::vector<Route> answers);
 
     // Lets every answer that waits on this gate go (now and later).
     void open_gate(const std::string& name);
@@ -178,7 +185,8 @@ private:
 
     void accept_loop();
     void serve(int fd);
-    Route route_for(const std::string& target) const;
+    // The route's answer to this request; counts the request.
+    Route route_for(const std::string& target);
     // Waits until `deadline` (or the gate) passed; false when the client went
     // away or the server stops.
     bool wait_before_answer(Connection& connection, std::chrono::steady_clock::time_point deadline,
@@ -197,7 +205,12 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     bool stopping_ = false;
-    std::map<std::string, Route> routes_;
+    // The answers of a route, and how many requests it has answered.
+    struct Script {
+        std::vector<Route> answers;
+        std::size_t served = 0;
+    };
+    std::map<std::string, Script> routes_;
     std::set<std::string> open_gates_;
     std::vector<ReceivedRequest> requests_;
     std::vector<SentAnswer> answers_;

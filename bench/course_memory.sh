@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The peak memory (maximum resident set, GNU time) of tavrin-links-cli on
+# large course pages and while results wait for a stalled lesson, against
+# the goal of at most 150 MB each (bench/page_server's /big/ and /held/
+# routes):
+#   - `course` on a 63 MiB course page of 6,500 lessons titled with 10 KB of
+#     text each (their lesson pages small), and on one of 260,000 lessons of
+#     the usual size (their lesson pages refused at once, --retries 0);
+#   - `course` on a course page of one lesson titled with 60 MB of text, in
+#     each format;
+#   - `course` and `resolve` on 40 lessons: the first never answers (the run
+#     gives it --timeout 10), the 39 after it have addresses of 8 MiB;
+#   - `lessons` on the three course pages, for comparison;
+#   - the window's 解析(&P) on the 40 lessons (window_memory_bench, when the
+#     build has the window), against the goal of at most 300 MB.
+#
+#   bench/course_memory.sh [BUILD_DIR]
+# BUILD_DIR (default build/bench) as for cli_vs_pipelines.sh. RUNS (default 3)
+# sets how many runs each case gets; the median peak and time are reported.
+# CLI names another tavrin-links-cli to measure against the same server (an
+# older build, for a side-by-side run).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build/bench}
+runs=${RUNS:-3}
+limit=${TIMEOUT:-600}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIN_BUILD_GUI=OFF \
+        -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCHMARKS=ON >/dev/null
+fi
+cmake --build "$build" --target tavrin-links-cli page_server >/dev/null
+window_bench=
+if grep -q '^TAVRIN_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
+  cmake --build "$build" --target window_memory_bench >/dev/null
+  window_bench=$build/bench/window_memory_bench
+fi
+cli=${CLI:-$PWD/$build/src/cli/tavrin-links-cli}
+gnu_time=/usr/bin/time
+for tool in timeout "$gnu_time"; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/install-deps.sh bench)" >&2; exit 1; }
+done
+
+. bench/loopback_site.sh
+
+# One run of a case: "<peak KiB> <wall s> <exit status>"; its output and
+# errors are left in $work/out and $work/err. ENV holds NAME=value settings
+# for the command (a proxy), INPUT its standard input.
+run_once() {
+  local input=$1 status=0
+  shift
+  env "${case_env[@]}" "$gnu_time" -f '%M %e' -o "$work/time" timeout "$limit" "$@" \
+    <"$input" >"$work/out" 2>"$work/err" || status=$?
+  echo "$(tail -n1 "$work/time") $status"
+}
+
+median() { sort -n | sed -n "$(((runs + 1) / 2))p"; }
+mb() { awk -v k="$1" 'BEGIN { printf "%.0f", k * 1024 / 1e6 }'; }
+
+row() { printf '%-52s %9s %8s %7s  %s\n' "$@"; }
+echo "$cli"
+echo "peak: maximum resident set (median of $runs runs)"
+row "" "peak MB" "wall s" "status" "what it printed"
+
+# measure NAME GOAL_MB CHECK INPUT COMMAND...: CHECK is a function that reads
+# $work/out and $work/err of the last run and prints a one-line summary.
+measure() {
+  local name=$1 goal=$2 check=$3 input=$4
+  shift 4
+  local peaks=() walls=() result status summary
+  for _ in $(seq "$runs"); do
+    result=$(run_once "$input" "$@")
+    peaks+=("$(echo "$result" | cut -d' ' -f1)")
+    walls+=("$(echo "$result" | cut -d' ' -f2)")
+    status=$(echo "$result" | cut -d' ' -f3)
+  done
+  summary=$("$check")
+  local peak wall
+  peak=$(printf '%s\n' "${peaks[@]}" | median)
+  wall=$(printf '%s\n' "${walls[@]}" | median)
+  row "$name" "$(mb "$peak")" "$wall" "$status" "$summary"
+  if [ -n "$goal" ]; then
+    local verdict="met"
+    [ "$(mb "$peak")" -le "$goal" ] || verdict="MISSED"
+    [ "$status" -eq 124 ] && verdict="MISSED (still running after $limit s)"
+    echo "    goal $goal MB: $verdict"
+  fi
+}
+
+records_summary() {
+  local addresses
+  addresses=$(awk -F'\t' '$4 != ""' "$work/out" | wc -l)
+  echo "$(wc -l <"$work/out") records, $addresses with an address; $(tail -n1 "$work/err" | cut -c1-70)"
+}
+json_summary() {
+  echo "$(wc -l <"$work/out") records of $(wc -c <"$work/out") bytes; $(tail -n1 "$work/err" | cut -c1-60)"
+}
+aria2_summary() {
+  echo "$(grep -c '^  out=' "$work/out" || true) files; $(tail -n1 "$work/err" | cut -c1-60)"
+}
+lessons_summary() {
+  echo "$(wc -l <"$work/out") lessons; $(tail -n1 "$work/err" | cut -c1-80)"
+}
+resolve_summary() {
+  echo "$(wc -l <"$work/out") lines, $(grep -c . "$work/out" || true) addresses; $(grep -m1 '^tavrin-links-cli: line ' "$work/err" |
+    sed 's#.*/lesson/held/[a-z]*: ##' | cut -c1-40); $(tail -n1 "$work/err" | cut -c1-50)"
+}
+
+{
+  echo "$origin/lesson/held/stalled"
+  for _ in $(seq 39); do echo "$origin/lesson/held/big"; done
+} >"$work/held_urls"
+
+case_env=("http_proxy=$origin")
+measure "course, 63 MiB page, 6,500 lessons of 10 KB titles" 150 records_summary /dev/null \
+  "$cli" course "$origin/big/course"
+measure "course, 60 MB title" 150 records_summary /dev/null "$cli" course "$origin/big/title"
+measure "course --format json, 60 MB title" 150 json_summary /dev/null \
+  "$cli" course --format json "$origin/big/title"
+measure "course --format aria2, 60 MB title" 150 aria2_summary /dev/null \
+  "$cli" course --format aria2 "$origin/big/title"
+measure "course --timeout 10, stalled + 39 of 8 MiB addresses" 150 records_summary /dev/null \
+  "$cli" course --timeout 10 "$origin/held/course"
+case_env=("http_proxy=$refusing")
+measure "course --retries 0, 63 MiB page, 260,000 lessons" 150 records_summary /dev/null \
+  "$cli" course --retries 0 "$origin/big/many"
+case_env=("no_proxy=127.0.0.1")
+measure "resolve --timeout 10, stalled + 39 of 8 MiB addresses" 150 resolve_summary "$work/held_urls" \
+  "$cli" resolve --timeout 10
+measure "lessons, 63 MiB page, 6,500 lessons" "" lessons_summary /dev/null "$cli" lessons "$origin/big/course"
+measure "lessons, 63 MiB page, 260,000 lessons" "" lessons_summary /dev/null "$cli" lessons "$origin/big/many"
+measure "lessons, 60 MB title" "" lessons_summary /dev/null "$cli" lessons "$origin/big/title"
+
+if [ -n "$window_bench" ]; then
+  echo
+  echo "the window (window_memory_bench $origin):"
+  "$window_bench" "$origin"
+fi
