@@ -27,16 +27,20 @@ bool is_forbidden(char c) {
     return std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
 }
 
-// `text` made safe for a name: see lesson_file_stem.
+// `text` made safe for a name: see lesson_file_stem. Only the part's first
+// kMaxFileNameBytes + 1 bytes are made: no name holds more of it, and the
+// byte after a cut says where a character ends. A title of megabytes costs
+// no copy of itself.
 std::string name_part(std::string_view text) {
+    constexpr std::size_t kEnough = kMaxFileNameBytes + 1;
     std::string part;
-    part.reserve(text.size());
+    part.reserve(std::min(text.size(), kEnough));
     const auto space = [&part] {
         if (!part.empty() && part.back() != ' ') {
             part.push_back(' ');
         }
     };
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.size() && part.size() < kEnough; ++i) {
         // Control characters, and the invisible ones that reorder or break a
         // line: "abc<U+202E>txt.exe.mp4" would show as "abc4pm.exe.txt".
         const std::size_t control = may_begin_control_character(static_cast<unsigned char>(text[i]))
@@ -51,7 +55,7 @@ std::string name_part(std::string_view text) {
             part.push_back(text[i]);
         }
     }
-    if (!part.empty() && part.back() == ' ') {
+    if (part.size() < kEnough && !part.empty() && part.back() == ' ') {
         part.pop_back();
     }
     return part;
@@ -157,7 +161,8 @@ std::string LessonFileNames::name(std::size_t position, std::string_view number,
 
 std::string LessonFileNames::stem(std::size_t position, std::string_view number,
                                   std::string_view title) const {
-    return lesson_file_stem(position, width_, number, title);
+    const std::string stem = lesson_file_stem(position, width_, number, title);
+    return std::string(without_trailing_dots_and_spaces(utf8_prefix(stem, kMaxFileNameBytes)));
 }
 
 }  // namespace tavrin

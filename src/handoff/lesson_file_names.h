@@ -45,7 +45,9 @@ std::string address_extension(std::string_view address);
 // title, separated by single spaces. Line breaks, tabs and other control
 // characters become spaces, each of / \ : * ? " < > | becomes "_", runs of
 // spaces become one, and the ends of the number and the title are trimmed;
-// an empty number or title leaves no gap.
+// an empty number or title leaves no gap. A number or a title longer than
+// any name is cut after kMaxFileNameBytes + 1 bytes, perhaps inside a
+// character: the stem is exact as far as a name reaches.
 std::string lesson_file_stem(std::size_t position, std::size_t width, std::string_view number,
                              std::string_view title);
 
@@ -75,7 +77,7 @@ public:
                      std::string_view address);
 
     // The name of that lesson without an extension, and not made unique: its
-    // title in a playlist.
+    // title in a playlist. At most kMaxFileNameBytes, cut as `take` cuts.
     std::string stem(std::size_t position, std::string_view number, std::string_view title) const;
 
 private:

@@ -116,6 +116,16 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"CutAfterASpaceDropsTheSpace", "第3课", repeated("x", 184) + " 汉汉", kPrefix + "3.mp4",
                  "03 第3课 " + repeated("x", 184) + ".mp4"},
         NameCase{"ExactlyTwoHundredBytesStays", "第3课", repeated("x", 185), kPrefix + "3.mp4",
+                 "03 第3课 " + repeated("x", 185) + ".mp4"},
+        // Titles of megabytes: what a name shows of them is what a short one
+        // would show.
+        NameCase{"AMegabyteOfBlanksBeforeAWord", "第3课", std::string(1'000'000, ' ') + "\r\n\tx",
+                 kPrefix + "3.mp4", "03 第3课 x.mp4"},
+        NameCase{"AMegabyteTitleIsCut", "第3课", repeated("汉", 400'000), kPrefix + "3.mp4",
+                 "03 第3课 " + repeated("汉", 61) + ".mp4"},
+        NameCase{"AMegabyteNumber", repeated("9", 1'000'000), "t", kPrefix + "3.mp4",
+                 "03 " + repeated("9", 193) + ".mp4"},
+        NameCase{"ASpaceRightAfterTheCut", "第3课", repeated("x", 200) + " y", kPrefix + "3.mp4",
                  "03 第3课 " + repeated("x", 185) + ".mp4"}),
     [](const ::testing::TestParamInfo<NameCase>& case_info) { return std::string(case_info.param.name); });
 
@@ -143,6 +153,15 @@ TEST(LessonFileNames, PositionHasTheDigitsOfTheLessonCountAndAtLeastTwo) {
     EXPECT_EQ(LessonFileNames(99).name(7, "7", "t", kPrefix + "7.mp4"), "07 7 t.mp4");
     EXPECT_EQ(LessonFileNames(100).name(7, "7", "t", kPrefix + "7.mp4"), "007 7 t.mp4");
     EXPECT_EQ(LessonFileNames(1000).name(1000, "", "t", kPrefix + "x.mp4"), "1000 t.mp4");
+}
+
+// A playlist's title is the name without its extension, cut at the same
+// length.
+TEST(LessonFileNames, StemIsTheNameWithoutItsExtension) {
+    const LessonFileNames names(12);
+    EXPECT_EQ(names.stem(3, "第3课", "变量\r\n与类型"), "03 第3课 变量 与类型");
+    EXPECT_EQ(names.stem(3, "第3课", "总结. ."), "03 第3课 总结");
+    EXPECT_EQ(names.stem(3, "第3课", repeated("汉", 400'000)), "03 第3课 " + repeated("汉", 63));
 }
 
 TEST(UniqueFileNames, NamesHandedOutAgainGetACountBeforeTheExtension) {
