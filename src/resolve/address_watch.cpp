@@ -97,6 +97,7 @@ struct AddressWatch::Readings {
     bool utf8_only = false;  // a UTF-8 byte order mark decides the reading
     Reading utf8;
     Reading gb18030;
+    std::size_t end_scan = 0;  // where the search for the address's end goes on
 };
 
 AddressWatch::AddressWatch(std::string_view resource_prefix)
@@ -137,9 +138,13 @@ std::optional<std::size_t> AddressWatch::operator()(std::string_view body) {
     }
     // The quotes are ASCII bytes that stand inside no character in either
     // reading: where they are is the same in both.
+    // Each piece is searched once: an address of megabytes arrives in
+    // thousands of pieces.
     const bool single_quoted = prefix_at > 0 && body[prefix_at - 1] == '\'';
-    const std::size_t end_at = body.find_first_of(single_quoted ? "'\"" : "\"", prefix_at + r.prefix.size());
+    const std::size_t end_at =
+        body.find_first_of(single_quoted ? "'\"" : "\"", std::max(r.end_scan, prefix_at + r.prefix.size()));
     if (end_at == std::string_view::npos) {
+        r.end_scan = body.size();
         return std::nullopt;
     }
     if (!is_ascii(body.substr(prefix_at, end_at - prefix_at))) {
