@@ -138,6 +138,9 @@ TEST_P(Credentials, ThePasswordIsSentButNeverShown) {
     LocalHttpServer server;
     server.set_response("/course", http_response(200, "<p>即将开课</p>"));
     server.set_response("/lesson/1", http_response(200, "<p>本课暂无视频</p>"));
+    server.set_response("/stray", http_response(200, "<p>\xFF</p>"));
+    server.set_response("/busy", http_response(503, R"(<span class="kc_ls">1</span><a target="_blank" )"
+                                                    R"(href="/lesson/1" class="f_l thumbnail">a<span>)"));
     const std::string authority = "alice:s3cret@" + server.origin().substr(7);
     std::vector<std::string> arguments;
     for (const std::string& argument : GetParam().arguments) {
@@ -185,6 +188,18 @@ INSTANTIATE_TEST_SUITE_P(
                                       {"course", "http://AUTHORITY/course", "-f", "json", "-o", "-"},
                                       "",
                                       "http://SHOWN/course: no lessons on the course page",
+                                      true},
+                      CredentialsCase{
+                          "UnreadableBytes",
+                          {"lessons", "http://AUTHORITY/stray"},
+                          "",
+                          "http://SHOWN/stray: 1 byte of the course page could not be read as UTF-8",
+                          true},
+                      CredentialsCase{"LessonsThatCameWithNotNow",
+                                      {"lessons", "--retries", "0", "http://AUTHORITY/busy"},
+                                      "",
+                                      "http://SHOWN/busy: the server answered 503 Service Unavailable; the "
+                                      "lessons listed came with that answer",
                                       true},
                       CredentialsCase{"MistypedCommand",
                                       {"http://AUTHORITY/course"},

@@ -360,7 +360,8 @@ private slots:
     }
 
     // 取消 while a page waits to be fetched again (the server asked for a
-    // minute) ends the run at once.
+    // minute) ends the run at once. The waiting page's URL is shown without
+    // its password.
     void cancelDuringAWaitEndsTheRunAtOnce() {
         Served served;
         tavrin::test::ResponseShape later;
@@ -368,11 +369,14 @@ private slots:
         served.server.set_response("/lesson/busy", http_response(503, "busy", later));
         HandlerForm form;
         form.window.show();
-        form.setQueue(served.lesson(1) + "\r\n" + served.server.url("/lesson/busy") + "\r\n" +
+        const std::string host = served.server.origin().substr(7);
+        form.setQueue(served.lesson(1) + "\r\nhttp://alice:s3cret@" + host + "/lesson/busy\r\n" +
                       served.lesson(3) + "\r\n");
+        QString label;
         std::chrono::steady_clock::time_point clicked;
         when_progress_dialog_shows([&](QProgressDialog* dialog) {
             QTRY_VERIFY_WITH_TIMEOUT(dialog->labelText().contains(QStringLiteral("等待重试")), 5000);
+            label = dialog->labelText();
             const QPushButton* cancel = dialog->findChild<QPushButton*>();
             clicked = std::chrono::steady_clock::now();
             QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
@@ -382,6 +386,10 @@ private slots:
         const auto took = std::chrono::steady_clock::now() - clicked;
 
         QVERIFY(took < std::chrono::seconds(5));  // not the minute the server asked for
+        QVERIFY2(label.contains(QStringLiteral("等待重试：http://alice:***@") + QString::fromStdString(host) +
+                                QStringLiteral("/lesson/busy")),
+                 qPrintable(label));
+        QVERIFY2(!label.contains(QStringLiteral("s3cret")), qPrintable(label));
         QCOMPARE(form.results(), address(1) + "\r\n\r\n");
         QCOMPARE(form.desktop.messages.back().text,
                  QStringLiteral("解析已取消!  \r\n已解析 1 条，共 3 条。"));
