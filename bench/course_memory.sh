@@ -4,13 +4,14 @@
 # the goal of at most 150 MB each (bench/page_server's /big/ and /held/
 # routes):
 #   - `course` on a 63 MiB course page of 6,500 lessons titled with 10 KB of
-#     text each (their lesson pages small), and on one of 260,000 lessons of
-#     the usual size (their lesson pages refused at once, --retries 0);
+#     text each (their lesson pages small), on the same in GBK (63 MiB that
+#     decode to 95 MB of text), and on one of 260,000 lessons of the usual
+#     size (their lesson pages refused at once, --retries 0);
 #   - `course` on a course page of one lesson titled with 60 MB of text, in
 #     each format;
 #   - `course` and `resolve` on 40 lessons: the first never answers (the run
 #     gives it --timeout 10), the 39 after it have addresses of 8 MiB;
-#   - `lessons` on the three course pages, for comparison;
+#   - `lessons` on the four course pages, for comparison;
 #   - the window's 解析(&P) on the 40 lessons (window_memory_bench, when the
 #     build has the window), against the goal of at most 300 MB.
 #
@@ -114,6 +115,8 @@ resolve_summary() {
 case_env=("http_proxy=$origin")
 measure "course, 63 MiB page, 6,500 lessons of 10 KB titles" 150 records_summary /dev/null \
   "$cli" course "$origin/big/course"
+measure "course, 63 MiB GBK page, 6,500 lessons of 10 KB titles" 150 records_summary /dev/null \
+  "$cli" course "$origin/big/course-gbk"
 measure "course, 60 MB title" 150 records_summary /dev/null "$cli" course "$origin/big/title"
 measure "course --format json, 60 MB title" 150 json_summary /dev/null \
   "$cli" course --format json "$origin/big/title"
@@ -128,6 +131,7 @@ case_env=("no_proxy=127.0.0.1")
 measure "resolve --timeout 10, stalled + 39 of 8 MiB addresses" 150 resolve_summary "$work/held_urls" \
   "$cli" resolve --timeout 10
 measure "lessons, 63 MiB page, 6,500 lessons" "" lessons_summary /dev/null "$cli" lessons "$origin/big/course"
+measure "lessons, 63 MiB GBK page, 6,500 lessons" "" lessons_summary /dev/null "$cli" lessons "$origin/big/course-gbk"
 measure "lessons, 63 MiB page, 260,000 lessons" "" lessons_summary /dev/null "$cli" lessons "$origin/big/many"
 measure "lessons, 60 MB title" "" lessons_summary /dev/null "$cli" lessons "$origin/big/title"
 

@@ -17,6 +17,8 @@
 //                           /lesson/big, a small lesson page
 //   /big/many               a course page of 63 MiB: 260,000 lessons of the
 //                           usual size (their links lead nowhere: see below)
+//   /big/course-gbk         /big/course in GBK (charset=gbk), 63 MiB of it:
+//                           its titles are 10 KB in GBK, 15 KB once decoded
 //   /big/title              a course page of one lesson titled with 60 MB of
 //                           text, linking /lesson/big
 //   /held/course            40 lessons: the first links /lesson/held/stalled,
@@ -40,6 +42,7 @@
 #include "large_pages.h"
 #include "support/local_http_server.h"
 #include "support/refusing_port.h"
+#include "support/value_model/charset.h"
 
 namespace {
 
@@ -85,6 +88,15 @@ int main() {
     const std::string site = "http://www.tavrin.com";
     server.set_response("/big/course", tavrin::test::http_response(200, tavrin::test::long_titled_course_page(
                                                                             6500, 10'080, "/lesson/big")));
+    tavrin::test::ResponseShape gbk;
+    gbk.headers.push_back({"Content-Type", "text/html; charset=gbk"});
+    server.set_response(
+        "/big/course-gbk",
+        tavrin::test::http_response(
+            200,
+            tavrin::test::convert_charset(tavrin::test::long_titled_course_page(6500, 15'120, "/lesson/big"),
+                                          "UTF-8", "GB18030"),
+            gbk));
     server.set_response("/big/many", tavrin::test::http_response(200, tavrin::test::course_page(260'000)));
     server.set_response("/big/title", tavrin::test::http_response(200, tavrin::test::long_titled_course_page(
                                                                            1, 60'000'000, "/lesson/big")));

@@ -35,6 +35,11 @@ public:
             data_.resize(count);
         }
     }
+    // Gives the memory under the first `count` bytes back to the system, for
+    // a reader that has read them and never will again: they read as zeros
+    // afterwards. Only whole memory pages go, so a small count may free
+    // nothing.
+    void forget_front(std::size_t count);
     // Hands the storage on without a copy: to a decoder that found the bytes
     // to be valid UTF-8 already.
     std::string take() && { return std::move(data_); }

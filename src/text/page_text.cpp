@@ -1,6 +1,9 @@
 #include "text/page_text.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "text/declared_charset.h"
@@ -66,22 +69,35 @@ Replaced append_utf16_lossy(std::string_view data, std::string& out, bool big_en
     return replaced;
 }
 
-// Zero bytes of a decoded text as U+FFFD: a zero byte in a title or an
-// address shows as what it is, a character that cannot be shown.
-void show_zero_bytes(std::string& text) {
-    if (text.find('\0') == std::string::npos) {
+// Zero bytes of a decoded text, from `from` on, as U+FFFD: a zero byte in a
+// title or an address shows as what it is, a character that cannot be shown.
+void show_zero_bytes(std::string& text, std::size_t from = 0) {
+    if (text.find('\0', from) == std::string::npos) {
         return;
     }
-    std::string shown;
-    shown.reserve(text.size() + 16);
-    for (const char c : text) {
+    const std::string decoded = text.substr(from);
+    text.resize(from);
+    for (const char c : decoded) {
         if (c == '\0') {
-            shown.append(kReplacement);
+            text.append(kReplacement);
         } else {
-            shown += c;
+            text += c;
         }
     }
-    text.swap(shown);
+}
+
+// A page decoded in pieces of this size gives back the memory of each piece
+// once it is read: a page within its limit costs at most one piece more than
+// its text.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+// After such a byte both decoders stand where they started, whatever came
+// before: an ASCII byte is no part of a UTF-8 sequence, and GB18030 either
+// ends a pair with it or, failing, reads it again on its own. Only a digit
+// can be the second byte of a four-byte sequence, which goes on after it.
+bool ends_every_sequence(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && (byte < '0' || byte > '9');
 }
 
 // The decision, and the check of the bytes as UTF-8 when it was made on the
@@ -139,6 +155,45 @@ PageDecision decide_page_encoding(std::string_view page, const PageResponse& res
     return decide(page, response, utf8);
 }
 
+Replaced decode_in_pieces(Bytes& page, std::size_t start, PageEncoding encoding, bool cut_at_end,
+                          std::string& text, std::size_t piece_bytes) {
+    const std::string_view bytes = page.view();
+    Replaced replaced;
+    std::size_t at = start;
+    while (at < bytes.size()) {
+        // The piece ends after the last such byte within `piece_bytes`, or
+        // after the first one beyond when there is none.
+        std::size_t end = bytes.size();
+        if (end - at > piece_bytes) {
+            const std::string_view window = bytes.substr(at, piece_bytes);
+            const auto last_end = std::find_if(window.rbegin(), window.rend(), ends_every_sequence);
+            if (last_end != window.rend()) {
+                end = at + static_cast<std::size_t>(window.rend() - last_end);
+            } else {
+                const auto first_end =
+                    std::find_if(bytes.begin() + static_cast<std::ptrdiff_t>(at + piece_bytes), bytes.end(),
+                                 ends_every_sequence);
+                end = first_end == bytes.end() ? bytes.size()
+                                               : static_cast<std::size_t>(first_end - bytes.begin()) + 1;
+            }
+        }
+        const std::string_view piece = bytes.substr(at, end - at);
+        const bool last = end == bytes.size();
+        const std::size_t written = text.size();
+        const Replaced piece_replaced = encoding == PageEncoding::gb18030
+                                            ? append_gb18030_lossy(piece, &text, cut_at_end && last)
+                                            : append_utf8_lossy(piece, &text, cut_at_end && last);
+        replaced.sequences += piece_replaced.sequences;
+        replaced.bytes += piece_replaced.bytes;
+        show_zero_bytes(text, written);
+        if (!last) {
+            page.forget_front(end);
+        }
+        at = end;
+    }
+    return replaced;
+}
+
 PageText read_page_text(Bytes page, const PageResponse& response) {
     std::optional<CharsetCheck> utf8_check;
     const PageDecision decision = decide(page.view(), response, utf8_check);
@@ -149,30 +204,34 @@ PageText read_page_text(Bytes page, const PageResponse& response) {
     switch (decision.encoding) {
         case PageEncoding::utf8: {
             const CharsetCheck check = utf8_check ? *utf8_check : check_utf8(bytes);
-            if (decision.byte_order_mark == 0 && check.valid(bytes)) {
+            const bool as_it_stands =
+                decision.byte_order_mark == 0 && bytes.find('\0') == std::string_view::npos;
+            if (as_it_stands && check.valid(bytes)) {
                 read.text = std::move(page).take();
-            } else if (decision.byte_order_mark == 0 && cut && check.cut_at_end) {
+            } else if (as_it_stands && cut && check.cut_at_end) {
                 // Only the character the transfer cut off goes.
                 page.truncate(check.valid_length);
                 read.text = std::move(page).take();
             } else {
                 read.text.reserve(bytes.size());
-                read.replaced = append_utf8_lossy(bytes, &read.text, cut);
+                read.replaced = decode_in_pieces(page, decision.byte_order_mark, decision.encoding, cut,
+                                                 read.text, kPieceBytes);
             }
             break;
         }
         case PageEncoding::gb18030:
             read.text.reserve(bytes.size() / 2 * 3);
-            read.replaced = append_gb18030_lossy(bytes, &read.text, cut);
+            read.replaced = decode_in_pieces(page, decision.byte_order_mark, decision.encoding, cut,
+                                             read.text, kPieceBytes);
             break;
         case PageEncoding::utf16le:
         case PageEncoding::utf16be:
             read.text.reserve(bytes.size() / 2 * 3);
             read.replaced =
                 append_utf16_lossy(bytes, read.text, decision.encoding == PageEncoding::utf16be, cut);
+            show_zero_bytes(read.text);
             break;
     }
-    show_zero_bytes(read.text);
     return read;
 }
 

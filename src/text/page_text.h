@@ -59,7 +59,19 @@ struct PageText {
 };
 
 // `page` decided and decoded. A valid UTF-8 page without a zero byte becomes
-// the text without a copy.
+// the text without a copy; any other page is decoded piece by piece, each
+// piece's memory given back as soon as it is read, so that a large GBK page
+// and its longer text are never held whole together.
 PageText read_page_text(Bytes page, const PageResponse& response);
+
+// The bytes of `page` from `start` on, read as UTF-8 or GB18030 (`encoding`)
+// and appended to `text`, zero bytes shown as U+FFFD, in pieces of about
+// `piece_bytes`. A piece ends after a byte that ends every sequence of both
+// encodings (an ASCII byte but a digit), so the text is what one reading of
+// the whole would give. The memory of each piece but the last is
+// forgotten (Bytes::forget_front) once it is read: `page` must not be read
+// again.
+Replaced decode_in_pieces(Bytes& page, std::size_t start, PageEncoding encoding, bool cut_at_end,
+                          std::string& text, std::size_t piece_bytes);
 
 }  // namespace tavrin

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "text/gb18030_decoder.h"
+#include "text/utf8.h"
 
 namespace tavrin::test {
 namespace {
@@ -83,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"a_tie", "a\xFF", kNoType, kWhole, kAsUtf8, "a" + kFffd, 1},
         ReadCase{"unknown_charset_is_undeclared", kGbk, kTypeLatin1, kWhole, kAsGbk, kChinese, 0},
         ReadCase{"zero_bytes_show_as_replacement", "a\0b\0"s, kNoType, kWhole, kAsUtf8,
-                 "a" + kFffd + "b" + kFffd, 0}),
+                 "a" + kFffd + "b" + kFffd, 0},
+        ReadCase{"zero_byte_in_utf8_cut_by_a_broken_transfer", "<p>\0\xE4\xB8\xAD\xE6"s, kNoType, kBroken,
+                 kAsUtf8, "<p>" + kFffd + "\xE4\xB8\xAD", 0}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "<p>\xE2\x82\xAC"
                  "5</p>",
                  0},
-        ReadCase{"gbk_cut_by_a_broken_transfer", kGbkCut, kTypeGbk, kBroken, kAsGbk, "<p>\xE4\xB8\xAD", 0}),
+        ReadCase{"gbk_cut_by_a_broken_transfer", kGbkCut, kTypeGbk, kBroken, kAsGbk, "<p>\xE4\xB8\xAD", 0},
+        ReadCase{"gbk_with_a_zero_byte", "<p>\xD6\xD0\0\xCE\xC4</p>"s, kTypeGbk, kWhole, kAsGbk,
+                 "<p>\xE4\xB8\xAD" + kFffd + "\xE6\x96\x87</p>", 0}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,6 +139,80 @@ TEST(ReadPageText, AValidUtf8PageBecomesTheTextWithoutACopy) {
     const char* storage = page.data();
     const PageText read = read_page_text(Bytes(std::move(page)), PageResponse{});
     EXPECT_EQ(read.text.data(), storage);
+}
+
+// What one reading of the whole of `page` gives, zero bytes as U+FFFD.
+std::string read_whole(std::string_view page, PageEncoding encoding, bool cut, Replaced& replaced) {
+    std::string text;
+    replaced = encoding == PageEncoding::gb18030 ? append_gb18030_lossy(page, &text, cut)
+                                                 : append_utf8_lossy(page, &text, cut);
+    std::string shown;
+    for (const char c : text) {
+        shown += c == '\0' ? kFffd : std::string(1, c);
+    }
+    return shown;
+}
+
+// Wherever the pieces end, the text is what one reading of the whole gives:
+// sequences of both encodings, broken ones among them, cut at every place
+// by pieces of 1 to 9 bytes.
+TEST(DecodeInPieces, GivesWhatOneReadingOfTheWholeGives) {
+    std::vector<std::string> pages = {
+        "\x81\x30\x81\x30<\x84\x31\xA4\x39>\x90\x30\x81\x30"s,  // four-byte sequences
+        "\x81\x30\x81<\x81\x30<\x81<\x81\x30\x81\x30\x81"s,     // broken ones, ended by '<'
+        "\xA3\xA0\x80\xFF\x81\x7F\x81\x40 \0\xD6\xD0="s,        // pairs, strays, a zero byte
+        "\xE4\xB8<\xF0\x9F\x98>\xE4\xB8\xAD\xE6\x96\x87\xED\xA0\x80\xC0\xAF"s,
+    };
+    // And pages of bytes that matter to either decoder, in random order.
+    const std::string alphabet = "\0\n <>=?:09@~\x7F\x80\x81\x84\x90\xA3\xA0\xD6\xE4\xB8\xED\xF0\xFE\xFF"s;
+    std::mt19937 generator(20261213);
+    for (int count = 0; count < 300; ++count) {
+        std::string page(generator() % 40, ' ');
+        for (char& c : page) {
+            c = alphabet[generator() % alphabet.size()];
+        }
+        pages.push_back(page);
+    }
+    for (const std::string& page : pages) {
+        for (const PageEncoding encoding : {PageEncoding::utf8, PageEncoding::gb18030}) {
+            for (const bool cut : {false, true}) {
+                Replaced whole_replaced;
+                const std::string whole = read_whole(page, encoding, cut, whole_replaced);
+                for (std::size_t piece_bytes = 1; piece_bytes <= 9; ++piece_bytes) {
+                    Bytes bytes(page);
+                    std::string text;
+                    const Replaced replaced = decode_in_pieces(bytes, 0, encoding, cut, text, piece_bytes);
+                    ASSERT_EQ(text, whole) << encoding_name(encoding) << " cut " << cut << " pieces of "
+                                           << piece_bytes << " page " << ::testing::PrintToString(page);
+                    ASSERT_EQ(replaced.sequences, whole_replaced.sequences);
+                    ASSERT_EQ(replaced.bytes, whole_replaced.bytes);
+                }
+            }
+        }
+    }
+}
+
+// A GBK page of many pieces, one run of Chinese in it longer than a piece:
+// each piece's memory given back once read, the text still comes out whole.
+TEST(ReadPageText, AGbkPageOfManyPiecesReadsWhole) {
+    constexpr int kChineseCharacters = 1'500'000;
+    constexpr int kLessons = 150'000;
+    std::string page = "<p>";
+    std::string expected = "<p>";
+    for (int count = 0; count < kChineseCharacters; ++count) {
+        page += "\xD6\xD0";
+        expected += "\xE4\xB8\xAD";
+    }
+    page += "</p>\n";
+    expected += "</p>\n";
+    for (int count = 0; count < kLessons; ++count) {
+        page += "<li>\xB5\xDA\x31\xBF\xCE \xBA\xAF\xCA\xFD\xD3\xEB\xBC\xAB\xCF\xDE</li>\n";
+        expected += "<li>第1课 函数与极限</li>\n";
+    }
+    const PageText read = read_page_text(Bytes(std::move(page)), PageResponse{kTypeGbk, kWhole});
+    EXPECT_EQ(read.encoding, PageEncoding::gb18030);
+    EXPECT_EQ(read.replaced.sequences, 0u);
+    EXPECT_TRUE(read.text == expected) << "the text differs from the page's characters";
 }
 
 TEST(EncodingName, IsWhatAMessageSays) {
