@@ -59,9 +59,9 @@ struct PageText {
 };
 
 // `page` decided and decoded. A valid UTF-8 page without a zero byte becomes
-// the text without a copy; any other page is decoded piece by piece, each
-// piece's memory given back as soon as it is read, so that a large GBK page
-// and its longer text are never held whole together.
+// the text without a copy; any other page read as UTF-8 or GBK is decoded
+// piece by piece, each piece's memory given back as soon as it is read, so
+// that a large GBK page and its longer text are never held whole together.
 PageText read_page_text(Bytes page, const PageResponse& response);
 
 // The bytes of `page` from `start` on, read as UTF-8 or GB18030 (`encoding`)
