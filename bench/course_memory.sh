@@ -37,56 +37,12 @@ if grep -q '^TAVRIN_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
   window_bench=$build/bench/window_memory_bench
 fi
 cli=${CLI:-$PWD/$build/src/cli/tavrin-links-cli}
-gnu_time=/usr/bin/time
-for tool in timeout "$gnu_time"; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/install-deps.sh bench)" >&2; exit 1; }
-done
-
 . bench/loopback_site.sh
+. bench/peak_runs.sh
 
-# One run of a case: "<peak KiB> <wall s> <exit status>"; its output and
-# errors are left in $work/out and $work/err. ENV holds NAME=value settings
-# for the command (a proxy), INPUT its standard input.
-run_once() {
-  local input=$1 status=0
-  shift
-  env "${case_env[@]}" "$gnu_time" -f '%M %e' -o "$work/time" timeout "$limit" "$@" \
-    <"$input" >"$work/out" 2>"$work/err" || status=$?
-  echo "$(tail -n1 "$work/time") $status"
-}
-
-median() { sort -n | sed -n "$(((runs + 1) / 2))p"; }
-mb() { awk -v k="$1" 'BEGIN { printf "%.0f", k * 1024 / 1e6 }'; }
-
-row() { printf '%-52s %9s %8s %7s  %s\n' "$@"; }
 echo "$cli"
 echo "peak: maximum resident set (median of $runs runs)"
 row "" "peak MB" "wall s" "status" "what it printed"
-
-# measure NAME GOAL_MB CHECK INPUT COMMAND...: CHECK is a function that reads
-# $work/out and $work/err of the last run and prints a one-line summary.
-measure() {
-  local name=$1 goal=$2 check=$3 input=$4
-  shift 4
-  local peaks=() walls=() result status summary
-  for _ in $(seq "$runs"); do
-    result=$(run_once "$input" "$@")
-    peaks+=("$(echo "$result" | cut -d' ' -f1)")
-    walls+=("$(echo "$result" | cut -d' ' -f2)")
-    status=$(echo "$result" | cut -d' ' -f3)
-  done
-  summary=$("$check")
-  local peak wall
-  peak=$(printf '%s\n' "${peaks[@]}" | median)
-  wall=$(printf '%s\n' "${walls[@]}" | median)
-  row "$name" "$(mb "$peak")" "$wall" "$status" "$summary"
-  if [ -n "$goal" ]; then
-    local verdict="met"
-    [ "$(mb "$peak")" -le "$goal" ] || verdict="MISSED"
-    [ "$status" -eq 124 ] && verdict="MISSED (still running after $limit s)"
-    echo "    goal $goal MB: $verdict"
-  fi
-}
 
 records_summary() {
   local addresses

@@ -27,55 +27,14 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target tavrin-links-cli page_server >/dev/null
 cli=${CLI:-$PWD/$build/src/cli/tavrin-links-cli}
-gnu_time=/usr/bin/time
-for tool in timeout "$gnu_time"; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/install-deps.sh bench)" >&2; exit 1; }
-done
-
 . bench/loopback_site.sh
+. bench/peak_runs.sh
 
 lesson_urls() { seq 1 "$1" | sed "s#^#$origin/endless/lesson/#"; }
 
-# One run of a case, standard input from the file INPUT: "<peak KiB> <wall s>
-# <exit status>"; its output and errors are left in $work/out and $work/err.
-run_once() {
-  local input=$1 status=0
-  shift
-  "$gnu_time" -f '%M %e' -o "$work/time" timeout "$limit" "$@" <"$input" >"$work/out" 2>"$work/err" ||
-    status=$?
-  echo "$(tail -n1 "$work/time") $status"
-}
-
-median() { sort -n | sed -n "$(((runs + 1) / 2))p"; }
-mb() { awk -v k="$1" 'BEGIN { printf "%.0f", k * 1024 / 1e6 }'; }
-
-row() { printf '%-44s %9s %8s %7s  %s\n' "$@"; }
 echo "$cli"
 echo "peak: maximum resident set (median of $runs runs); goal: at most $goal_mb MB each"
 row "" "peak MB" "wall s" "status" "what it printed"
-
-# measure NAME CHECK INPUT COMMAND...: CHECK is a function that reads
-# $work/out and $work/err of the last run and prints a one-line summary.
-measure() {
-  local name=$1 check=$2 input=$3
-  shift 3
-  local peaks=() walls=() result status summary
-  for _ in $(seq "$runs"); do
-    result=$(run_once "$input" "$@")
-    peaks+=("$(echo "$result" | cut -d' ' -f1)")
-    walls+=("$(echo "$result" | cut -d' ' -f2)")
-    status=$(echo "$result" | cut -d' ' -f3)
-  done
-  summary=$("$check")
-  local peak wall
-  peak=$(printf '%s\n' "${peaks[@]}" | median)
-  wall=$(printf '%s\n' "${walls[@]}" | median)
-  local verdict="met"
-  [ "$(mb "$peak")" -le "$goal_mb" ] || verdict="MISSED"
-  [ "$status" -eq 124 ] && verdict="MISSED (still running after $limit s)"
-  row "$name" "$(mb "$peak")" "$wall" "$status" "$summary"
-  echo "    goal $goal_mb MB: $verdict"
-}
 
 lessons_summary() {
   echo "$(wc -l <"$work/out") lessons; $(tail -n1 "$work/err" | cut -c1-100)"
@@ -91,7 +50,7 @@ resolve_summary() {
 
 lesson_urls 6 >"$work/urls6"
 lesson_urls 16 >"$work/urls16"
-measure "lessons, endless lessons" lessons_summary /dev/null "$cli" lessons "$origin/endless/course"
-measure "lessons, endless text" lessons_summary /dev/null "$cli" lessons "$origin/endless/text"
-measure "resolve --jobs 6, 6 endless lesson pages" resolve_summary "$work/urls6" "$cli" resolve --jobs 6
-measure "resolve --jobs 16, 16 endless lesson pages" resolve_summary "$work/urls16" "$cli" resolve --jobs 16
+measure "lessons, endless lessons" "$goal_mb" lessons_summary /dev/null "$cli" lessons "$origin/endless/course"
+measure "lessons, endless text" "$goal_mb" lessons_summary /dev/null "$cli" lessons "$origin/endless/text"
+measure "resolve --jobs 6, 6 endless lesson pages" "$goal_mb" resolve_summary "$work/urls6" "$cli" resolve --jobs 6
+measure "resolve --jobs 16, 16 endless lesson pages" "$goal_mb" resolve_summary "$work/urls16" "$cli" resolve --jobs 16
