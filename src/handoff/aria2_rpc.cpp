@@ -28,8 +28,6 @@ constexpr std::string_view kRequestId = "tavrin-links";
 // grows by well under this much per call.
 constexpr std::size_t kAnswerBytesPerCall = 512;
 constexpr std::size_t kAnswerBytesBase = std::size_t{64} * 1024;
-// What one call of any other method may answer (a list of downloads).
-constexpr std::size_t kMaxCallAnswerBytes = std::size_t{16} * 1024 * 1024;
 
 // aria2's error code for a refused or missing secret, with its message.
 constexpr int kUnauthorizedCode = 1;
@@ -322,10 +320,6 @@ Answer exchange(const Aria2Endpoint& endpoint, std::string_view body, std::size_
     return read_answer(posted.http_status, posted.body);
 }
 
-bool is_aria2_method(std::string_view method) {
-    return method.rfind("aria2.", 0) == 0;
-}
-
 }  // namespace
 
 std::string aria2_where(const Aria2Endpoint& endpoint) {
@@ -368,42 +362,19 @@ Aria2Status check_aria2_endpoint(const Aria2Endpoint& endpoint) {
     return checked_url(endpoint).status;
 }
 
-namespace {
-
-Aria2CallResult call_within(const Aria2Endpoint& endpoint, std::string_view method,
-                            std::string_view params_json, std::size_t max_answer) {
-    Json params = Json::parse(params_json, nullptr, false);
-    if (params.is_discarded() || !params.is_array()) {
-        params = Json::array();
-    }
-    if (is_aria2_method(method) && !endpoint.secret.empty()) {
-        params.insert(params.begin(), "token:" + endpoint.secret);
-    }
-    Answer answer = exchange(endpoint, request_body(method, dumped(params)), max_answer);
-    Aria2CallResult call;
-    call.status = std::move(answer.status);
-    if (call.status.ok()) {
-        call.result_json = dumped(answer.result);
-    }
-    return call;
-}
-
-}  // namespace
-
-Aria2CallResult call_aria2(const Aria2Endpoint& endpoint, std::string_view method,
-                           std::string_view params_json) {
-    return call_within(endpoint, method, params_json, kMaxCallAnswerBytes);
-}
-
 Aria2Version aria2_version(const Aria2Endpoint& endpoint) {
     Aria2Version version;
+    Json params = Json::array();
+    if (!endpoint.secret.empty()) {
+        params.push_back("token:" + endpoint.secret);
+    }
     // A version and a list of features: small.
-    const Aria2CallResult call = call_within(endpoint, "aria2.getVersion", "[]", kAnswerBytesBase);
-    version.status = call.status;
-    if (!call.status.ok()) {
+    Answer answer = exchange(endpoint, request_body("aria2.getVersion", dumped(params)), kAnswerBytesBase);
+    version.status = std::move(answer.status);
+    if (!version.status.ok()) {
         return version;
     }
-    const Json result = Json::parse(call.result_json, nullptr, false);
+    const Json& result = answer.result;
     const Json number = result.is_object() ? result.value("version", Json()) : Json();
     if (!number.is_string()) {
         version.status = {Aria2Failure::not_aria2, "an answer without aria2's version"};

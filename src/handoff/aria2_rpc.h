@@ -70,17 +70,6 @@ bool is_loopback_host(std::string_view host);
 // secret for a host that is not a loopback address.
 Aria2Status check_aria2_endpoint(const Aria2Endpoint& endpoint);
 
-struct Aria2CallResult {
-    Aria2Status status;
-    std::string result_json;  // the JSON of the call's result when status.ok()
-};
-
-// One JSON-RPC call: `method` with `params_json` (a JSON array). aria2's
-// methods ("aria2.…") get the secret as their first parameter, as aria2
-// wants; the system methods take none.
-Aria2CallResult call_aria2(const Aria2Endpoint& endpoint, std::string_view method,
-                           std::string_view params_json);
-
 // The running aria2's version ("1.36.0"), which also proves that it is
 // reachable and takes the secret.
 struct Aria2Version {
