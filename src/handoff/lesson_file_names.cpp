@@ -74,7 +74,10 @@ std::string_view utf8_prefix(std::string_view text, std::size_t bytes) {
     return text.substr(0, end);
 }
 
-std::string_view without_trailing_dots_and_spaces(std::string_view text) {
+// `stem` cut to at most `room` bytes at a character boundary, without the
+// dots and spaces a file name may not end with.
+std::string_view cut_stem(std::string_view stem, std::size_t room) {
+    std::string_view text = utf8_prefix(stem, room);
     while (!text.empty() && (text.back() == '.' || text.back() == ' ')) {
         text.remove_suffix(1);
     }
@@ -139,7 +142,7 @@ std::string UniqueFileNames::take(std::string_view stem, std::string_view extens
         }
         const std::size_t room =
             kMaxFileNameBytes - std::min(kMaxFileNameBytes, extension.size() + suffix.size());
-        std::string name(without_trailing_dots_and_spaces(utf8_prefix(stem, room)));
+        std::string name(cut_stem(stem, room));
         if (name.empty()) {
             name.assign(1, '_');  // a name of only an extension is hidden, or none at all
         }
@@ -162,7 +165,7 @@ std::string LessonFileNames::name(std::size_t position, std::string_view number,
 std::string LessonFileNames::stem(std::size_t position, std::string_view number,
                                   std::string_view title) const {
     const std::string stem = lesson_file_stem(position, width_, number, title);
-    return std::string(without_trailing_dots_and_spaces(utf8_prefix(stem, kMaxFileNameBytes)));
+    return std::string(cut_stem(stem, kMaxFileNameBytes));
 }
 
 }  // namespace tavrin
