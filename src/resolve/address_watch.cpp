@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "resolve/download_address.h"
+
 namespace tavrin {
 
 namespace {
@@ -140,9 +142,8 @@ std::optional<std::size_t> AddressWatch::operator()(std::string_view body) {
     // reading: where they are is the same in both.
     // Each piece is searched once: an address of megabytes arrives in
     // thousands of pieces.
-    const bool single_quoted = prefix_at > 0 && body[prefix_at - 1] == '\'';
     const std::size_t end_at =
-        body.find_first_of(single_quoted ? "'\"" : "\"", std::max(r.end_scan, prefix_at + r.prefix.size()));
+        address_end(body, prefix_at, std::max(r.end_scan, prefix_at + r.prefix.size()));
     if (end_at == std::string_view::npos) {
         r.end_scan = body.size();
         return std::nullopt;

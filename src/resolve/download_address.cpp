@@ -4,17 +4,30 @@
 
 namespace tavrin {
 
-std::string cut_download_address(std::string_view page_text, std::string_view resource_prefix) {
+std::size_t address_end(std::string_view text, std::size_t prefix_at, std::size_t from) {
+    const bool single_quoted = prefix_at > 0 && text[prefix_at - 1] == '\'';
+    return text.find_first_of(single_quoted ? "'\"" : "\"", from);
+}
+
+namespace {
+
+// The address, as it stands in the page's text.
+std::string_view address_in(std::string_view page_text, std::string_view resource_prefix) {
     const std::size_t prefix_at = page_text.find(resource_prefix);
     if (prefix_at == std::string_view::npos || resource_prefix.empty()) {
         return {};
     }
-    const bool single_quoted = prefix_at > 0 && page_text[prefix_at - 1] == '\'';
-    const std::size_t end_at = page_text.find_first_of(single_quoted ? "'\"" : "\"", prefix_at);
+    const std::size_t end_at = address_end(page_text, prefix_at, prefix_at);
     if (end_at == std::string_view::npos) {
         return {};
     }
-    return std::string(page_text.substr(prefix_at, end_at - prefix_at));
+    return page_text.substr(prefix_at, end_at - prefix_at);
+}
+
+}  // namespace
+
+std::string cut_download_address(std::string_view page_text, std::string_view resource_prefix) {
+    return std::string(address_in(page_text, resource_prefix));
 }
 
 std::string find_download_address(Bytes page, const PageResponse& response,
@@ -30,10 +43,12 @@ bool has_download_address(const Bytes& page, const PageResponse& response, std::
 
 LessonPage read_lesson_page(Bytes page, const PageResponse& response, std::string_view resource_prefix) {
     const PageText text = read_page_text(std::move(page), response);
-    LessonPage read{{cut_download_address(text.text, resource_prefix)}, text.encoding, text.replaced};
-    if (read.line.address.size() > kMaxAddressBytes) {
-        std::string().swap(read.line.address);  // nothing of it is held
-        read.line.too_long = true;
+    LessonPage read{{}, text.encoding, text.replaced};
+    const std::string_view address = address_in(text.text, resource_prefix);
+    if (address.size() > kMaxAddressBytes) {
+        read.line.too_long = true;  // nothing of it is held
+    } else {
+        read.line.address = address;
     }
     return read;
 }

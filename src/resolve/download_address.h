@@ -1,6 +1,7 @@
 #pragma once
 // Cutting the download address of a lesson's resource out of its page.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ namespace tavrin {
 // ASCII, so a byte search meets the prefix and the quotes only where a
 // character begins.
 std::string cut_download_address(std::string_view page_text, std::string_view resource_prefix);
+
+// Where the address whose prefix stands at `prefix_at` in `text` ends (at its
+// closing quote, as above), searched for from `from` on; npos when nothing
+// there ends it.
+std::size_t address_end(std::string_view text, std::size_t prefix_at, std::size_t from);
 
 // The address on a page: its bytes read by the same decision as a course
 // page's (text/page_text.h), and the address cut out, however long.
