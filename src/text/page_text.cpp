@@ -203,20 +203,22 @@ PageText read_page_text(Bytes page, const PageResponse& response) {
     read.encoding = decision.encoding;
     switch (decision.encoding) {
         case PageEncoding::utf8: {
-            const CharsetCheck check = utf8_check ? *utf8_check : check_utf8(bytes);
-            const bool as_it_stands =
-                decision.byte_order_mark == 0 && bytes.find('\0') == std::string_view::npos;
-            if (as_it_stands && check.valid(bytes)) {
-                read.text = std::move(page).take();
-            } else if (as_it_stands && cut && check.cut_at_end) {
-                // Only the character the transfer cut off goes.
-                page.truncate(check.valid_length);
-                read.text = std::move(page).take();
-            } else {
-                read.text.reserve(bytes.size());
-                read.replaced = decode_in_pieces(page, decision.byte_order_mark, decision.encoding, cut,
-                                                 read.text, kPieceBytes);
+            if (decision.byte_order_mark == 0 && bytes.find('\0') == std::string_view::npos) {
+                const CharsetCheck check = utf8_check ? *utf8_check : check_utf8(bytes);
+                if (check.valid(bytes)) {
+                    read.text = std::move(page).take();
+                    break;
+                }
+                if (cut && check.cut_at_end) {
+                    // Only the character the transfer cut off goes.
+                    page.truncate(check.valid_length);
+                    read.text = std::move(page).take();
+                    break;
+                }
             }
+            read.text.reserve(bytes.size());
+            read.replaced = decode_in_pieces(page, decision.byte_order_mark, decision.encoding, cut,
+                                             read.text, kPieceBytes);
             break;
         }
         case PageEncoding::gb18030:
