@@ -19,11 +19,7 @@ bool nothing_like_the_page(const FetchResult& fetched) {
 }  // namespace
 
 std::string no_lessons_reason(const CoursePageRead& read, const FetchResult& fetched) {
-    const NoLessonsCause cause = no_lessons_cause(read);
-    if (cause != NoLessonsCause::none && fetched.failure == FetchFailure::server_unavailable) {
-        return "could not fetch the course page: " + fetch_failure_words(fetched);
-    }
-    switch (cause) {
+    switch (no_lessons_cause(read, fetched.failure == FetchFailure::server_unavailable)) {
         case NoLessonsCause::none:
             return {};
         case NoLessonsCause::fetch_failed:

@@ -22,12 +22,7 @@ namespace {
 // Why a read added no row, as the user is told.
 QString no_lessons_message(const CoursePageRead& read, const FetchResult& fetched) {
     const QString reason = fetch_failure_reason(fetched);
-    const NoLessonsCause cause = no_lessons_cause(read);
-    if (cause != NoLessonsCause::none && fetched.failure == FetchFailure::server_unavailable) {
-        // What came with a "not now" answer is not the course page.
-        return QStringLiteral("无法读取课程页面：") + reason + QStringLiteral("!  ");
-    }
-    switch (cause) {
+    switch (no_lessons_cause(read, fetched.failure == FetchFailure::server_unavailable)) {
         case NoLessonsCause::fetch_failed:
             return QStringLiteral("无法读取课程页面：") + reason + QStringLiteral("!  ");
         case NoLessonsCause::empty_page:

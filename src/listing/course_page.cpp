@@ -65,8 +65,11 @@ LessonCells CoursePageLessons::cells(std::size_t index) const {
     return LessonCells{view_of(lesson.number), view_of(lesson.title), view_of(lesson.path)};
 }
 
-NoLessonsCause no_lessons_cause(const CoursePageRead& read) {
+NoLessonsCause no_lessons_cause(const CoursePageRead& read, bool not_the_page) {
     const bool fetch_failed = !read.arrived_whole;
+    if (read.outcome != CoursePageOutcome::lessons_found && not_the_page) {
+        return NoLessonsCause::fetch_failed;
+    }
     switch (read.outcome) {
         case CoursePageOutcome::lessons_found:
             return NoLessonsCause::none;

@@ -86,13 +86,15 @@ private:
 // Why a read found no lesson, as the window and the command line tell it.
 enum class NoLessonsCause {
     none,             // lessons were found
-    fetch_failed,     // nothing arrived, and the fetch failed
+    fetch_failed,     // nothing arrived, or only a "not now" answer, and the fetch failed
     empty_page,       // the page arrived, empty
     incomplete_page,  // part of the page arrived, without a lesson
     no_lessons,       // a whole page without lessons
 };
 
-NoLessonsCause no_lessons_cause(const CoursePageRead& read);
+// `not_the_page`: the server answered that it could not serve the page now,
+// so what came with that answer, if no lesson, is no page and the fetch failed.
+NoLessonsCause no_lessons_cause(const CoursePageRead& read, bool not_the_page);
 
 // A lesson as a row of the list: number, title, and the link, which is the
 // site's origin followed by the lesson path.

@@ -424,20 +424,24 @@ TEST(NoLessonsCause, TellsAFailedFetchFromAPageThatHoldsNoLessons) {
         const char* name;
         std::string page;
         bool arrived_whole;
+        bool not_the_page;  // a "not now" answer
         NoLessonsCause expected;
     };
     const std::vector<Case> cases = {
-        {"lessons", lesson, true, NoLessonsCause::none},
-        {"lessons before a break", lesson + "<p>", false, NoLessonsCause::none},
-        {"refused", "", false, NoLessonsCause::fetch_failed},
-        {"empty", "", true, NoLessonsCause::empty_page},
-        {"a stray byte and no lessons", "a\xFF", true, NoLessonsCause::no_lessons},
-        {"cut before any lesson", "<html><body>", false, NoLessonsCause::incomplete_page},
-        {"whole page without lessons", "<html></html>", true, NoLessonsCause::no_lessons},
+        {"lessons", lesson, true, false, NoLessonsCause::none},
+        {"lessons before a break", lesson + "<p>", false, false, NoLessonsCause::none},
+        {"refused", "", false, false, NoLessonsCause::fetch_failed},
+        {"empty", "", true, false, NoLessonsCause::empty_page},
+        {"a stray byte and no lessons", "a\xFF", true, false, NoLessonsCause::no_lessons},
+        {"cut before any lesson", "<html><body>", false, false, NoLessonsCause::incomplete_page},
+        {"whole page without lessons", "<html></html>", true, false, NoLessonsCause::no_lessons},
+        {"a not-now answer's page", "<html></html>", true, true, NoLessonsCause::fetch_failed},
+        {"a not-now answer, empty", "", true, true, NoLessonsCause::fetch_failed},
+        {"lessons in a not-now answer", lesson, true, true, NoLessonsCause::none},
     };
     for (const Case& c : cases) {
         const CoursePageRead read = read_page(c.page, PageResponse{"", c.arrived_whole}).read;
-        EXPECT_EQ(no_lessons_cause(read), c.expected) << c.name;
+        EXPECT_EQ(no_lessons_cause(read, c.not_the_page), c.expected) << c.name;
     }
 }
 
