@@ -7,6 +7,7 @@
 
 #include "cli/fetch_failure_words.h"
 #include "cli/shown_text.h"
+#include "text/utf8.h"
 
 namespace tavrin {
 
@@ -57,10 +58,7 @@ void append_json_string(Utf8LineWriter& out, std::string_view text) {
     constexpr std::size_t kPiece = 64 * 1024;
     out.append_utf8("\"");
     while (!text.empty()) {
-        std::size_t cut = std::min(text.size(), kPiece);
-        while (cut < text.size() && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-            --cut;
-        }
+        std::size_t cut = utf8_prefix(text, kPiece).size();
         if (cut == 0) {
             cut = std::min(text.size(), kPiece);  // no character begins here: each byte is one of its own
         }

@@ -4,6 +4,7 @@
 
 #include "text/ascii_case.h"
 #include "text/control_characters.h"
+#include "text/utf8.h"
 
 namespace tavrin {
 
@@ -59,19 +60,6 @@ std::string name_part(std::string_view text) {
         part.pop_back();
     }
     return part;
-}
-
-// The longest beginning of `text` of at most `bytes` bytes that ends at a
-// character boundary.
-std::string_view utf8_prefix(std::string_view text, std::size_t bytes) {
-    if (text.size() <= bytes) {
-        return text;
-    }
-    std::size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;  // text[end] continues the character that began before it
-    }
-    return text.substr(0, end);
 }
 
 // `stem` cut to at most `room` bytes at a character boundary, without the

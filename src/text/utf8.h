@@ -22,6 +22,11 @@ struct CharsetCheck {
 // Appends the code point `c` (at most U+10FFFF, no surrogate) in UTF-8.
 void append_utf8(std::string& out, char32_t c);
 
+// The longest beginning of `text` of at most `bytes` bytes that ends where a
+// character begins (or at the end): it cuts no character of valid UTF-8. An
+// empty one when no character begins within `bytes`.
+std::string_view utf8_prefix(std::string_view text, std::size_t bytes);
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 CharsetCheck check_utf8(std::string_view data);
 

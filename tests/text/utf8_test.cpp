@@ -217,5 +217,19 @@ TEST(AppendUtf8, WritesEveryCodePointAsTheSystemConverterDoes) {
     EXPECT_TRUE(check_utf8(ours).valid(ours));
 }
 
+TEST(Utf8Prefix, EndsWhereACharacterBegins) {
+    const std::string text = "a\xE4\xB8\xAD\xF0\x9F\x98\x80";  // a, 中, U+1F600
+    struct Case {
+        std::size_t bytes;
+        std::string_view prefix;
+    };
+    for (const Case& c : {Case{0, ""}, Case{1, "a"}, Case{2, "a"}, Case{3, "a"}, Case{4, "a\xE4\xB8\xAD"},
+                          Case{7, "a\xE4\xB8\xAD"}, Case{8, text}, Case{100, text}}) {
+        EXPECT_EQ(utf8_prefix(text, c.bytes), c.prefix) << c.bytes;
+    }
+    // No character begins within the bytes: nothing.
+    EXPECT_EQ(utf8_prefix("\x80\x80\x80", 2), "");
+}
+
 }  // namespace
 }  // namespace tavrin::test
