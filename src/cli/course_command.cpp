@@ -83,29 +83,32 @@ int print_course(const CourseRequest& request, Console& console) {
         Utf8LineWriter out(to_file ? file->stream() : console.out);
         // Names and numbers are those of the whole course, whichever lessons
         // are chosen, so that files fetched on different days sort together.
-        std::optional<CourseRecordWriter> records;
-        if (!request.aria2) {
-            records.emplace(request.format, page.size(), out);
-        }
-        LessonFileNames file_names(page.size());
-        const auto record = [&](std::size_t index, const LineAddress& line, const FetchResult& fetched) {
-            const std::size_t position = positions[index];
-            const LessonCells cells = page.cells(position - 1);
-            if (request.aria2) {
-                if (!line.address.empty()) {
-                    for_aria2.push_back(
-                        {position,
-                         {line.address, file_names.name(position, cells.number, cells.title, line.address)}});
+        if (request.aria2) {
+            LessonFileNames file_names(page.size());
+            const auto take = [&](std::size_t index, const LineAddress& line, const FetchResult&) {
+                if (line.address.empty()) {
+                    return;
                 }
-                return;
-            }
-            records->write(position - 1, LessonRecord{cells.number, cells.title, links[index]}, line,
-                           fetched);
-            // Each record goes out at once, so that a reader further down a
-            // pipeline can start on it.
-            out.flush();
-        };
-        unresolved = resolve_reported(links, request.lessons, kLessonNoun, console, record, positions);
+                const std::size_t position = positions[index];
+                const LessonCells cells = page.cells(position - 1);
+                for_aria2.push_back(
+                    {position,
+                     {line.address, file_names.name(position, cells.number, cells.title, line.address)}});
+            };
+            unresolved = resolve_reported(links, request.lessons, kLessonNoun, console, take, positions);
+        } else {
+            CourseRecordWriter records(request.format, page.size(), out);
+            const auto write = [&](std::size_t index, const LineAddress& line, const FetchResult& fetched) {
+                const std::size_t position = positions[index];
+                const LessonCells cells = page.cells(position - 1);
+                records.write(position - 1, LessonRecord{cells.number, cells.title, links[index]}, line,
+                              fetched);
+                // Each record goes out at once, so that a reader further down a
+                // pipeline can start on it.
+                out.flush();
+            };
+            unresolved = resolve_reported(links, request.lessons, kLessonNoun, console, write, positions);
+        }
         out.flush();
         if (out.failed()) {
             write_error_line(console.err,
