@@ -57,17 +57,15 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
     RunReport report(lines.size());
     QString fetching;                    // the lesson URL most recently sent for, without its password
     std::set<std::size_t> waitingLines;  // lines whose page waits to be fetched again
-    std::size_t lastWaiting = 0;         // the one that began to wait last
+    QString lastWaiting;                 // the URL of the one that began to wait last, without its password
     const auto showProgress = [&] {
         QString label =
             QStringLiteral("已解析 %1 / %2 条\n正在读取：%3").arg(report.resolved()).arg(total).arg(fetching);
         if (!waitingLines.empty()) {
-            label +=
-                waitingLines.size() == 1
-                    ? QStringLiteral("\n等待重试：%1").arg(qt_text(url_without_password(lines[lastWaiting])))
-                    : QStringLiteral("\n%1 个页面等待重试，其中：%2")
-                          .arg(waitingLines.size())
-                          .arg(qt_text(url_without_password(lines[lastWaiting])));
+            label += waitingLines.size() == 1 ? QStringLiteral("\n等待重试：%1").arg(lastWaiting)
+                                              : QStringLiteral("\n%1 个页面等待重试，其中：%2")
+                                                    .arg(waitingLines.size())
+                                                    .arg(lastWaiting);
         }
         run.setProgress(static_cast<int>(report.resolved()), total, label);
     };
@@ -98,14 +96,19 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
                 showProgress();
             });
         };
+        // The batch's thread knows which pages wait as well, so that a
+        // finished page is taken off the window's list only when it waited.
+        std::set<std::size_t> waitingInBatch;
         callbacks.waiting = [&](std::size_t index, const RetryWait&) {
+            waitingInBatch.insert(index);
             control.post([&, index] {
                 waitingLines.insert(index);
-                lastWaiting = index;
+                lastWaiting = qt_text(url_without_password(lines[index]));
                 showProgress();
             });
         };
         callbacks.retrying = [&](std::size_t index, int attempt) {
+            waitingInBatch.erase(index);
             control.post([&, index, attempt] {
                 waitingLines.erase(index);
                 fetching = QStringLiteral("%1（第 %2 次尝试）")
@@ -115,10 +118,12 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
             });
         };
         callbacks.finished = [&](std::size_t index, FetchResult fetched) {
-            control.post([&, index] {
-                // A page whose wait outlasted its time limit ends without a retry.
-                waitingLines.erase(index);
-            });
+            if (waitingInBatch.erase(index) != 0) {
+                control.post([&, index] {
+                    // A page whose wait outlasted its time limit ends without a retry.
+                    waitingLines.erase(index);
+                });
+            }
             LineAddress address = line_address(std::move(fetched.body), fetched.response(), prefix);
             fetched.content_type = std::string();  // read; not needed any more
             order.ready(index, LineResult{std::move(address), std::move(fetched)},
