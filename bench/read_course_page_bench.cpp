@@ -153,7 +153,7 @@ BENCHMARK(BM_ReadBrokenPage_ForeignLinks)->Unit(benchmark::kMillisecond)->UseRea
 // The pieces of one 20,000-lesson read, each with the functions the handler
 // calls, in the order it calls them.
 
-using ListRows = std::vector<tavrin::LessonListModel::Row>;
+using ListRows = std::vector<tavrin::LessonRow>;
 
 const Site kSplitSite{"http://127.0.0.1", kResourcePrefix};
 
@@ -161,8 +161,7 @@ const Site kSplitSite{"http://127.0.0.1", kResourcePrefix};
 ListRows read_into_rows(const std::string& page, const Site& site) {
     ListRows rows;
     tavrin::read_course_page_lessons(tavrin::Bytes(page), {}, [&](const tavrin::LessonCells& cells) {
-        tavrin::LessonRow row = tavrin::lesson_row(cells, site);
-        rows.push_back({std::move(row.number), std::move(row.title), std::move(row.link)});
+        rows.push_back(tavrin::lesson_row(cells, site));
     });
     return rows;
 }

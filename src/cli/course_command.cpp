@@ -1,137 +1,177 @@
 #include "cli/course_command.h"
 
-#include <optional>
-#include <string>
-#include <vector>
+#include <CLI/CLI.hpp>
 
-#include "cli/chosen_lessons.h"
-#include "cli/course_reading.h"
-#include "cli/replacing_file.h"
+#include <filesystem>
+#include <map>
+#include <utility>
+
+#include "cli/aria2_sending.h"
+#include "cli/course_run.h"
 #include "handoff/lesson_file_names.h"
-#include "listing/course_page.h"
-#include "listing/site.h"
-#include "text/url_password.h"
+#include "net/page_bounds.h"
 
 namespace tavrin {
 
-int print_course(const CourseRequest& request, Console& console) {
-    const bool to_file = !request.output_path.empty();
-    const std::string destination = to_file ? request.output_path : "standard output";
-    // Made first: a file that cannot be written is known before any fetch.
-    std::optional<ReplacingFile> file;
-    if (to_file) {
-        file.emplace(request.output_path);
-        if (!file->is_open()) {
-            write_error_line(console.err, destination + ": " + file->open_error());
-            return 1;
-        }
-    }
-    // A file that is replaced keeps what it had until the end; a FIFO or a
-    // device has had the records as they came, as standard output has.
-    const bool replaced = to_file && !file->writes_through();
-    const auto leave_as_it_was = [&] {
-        if (replaced) {
-            write_error_line(console.err, destination + " left as it was");
-        }
-        if (request.aria2) {
-            std::fputs("tavrin-links-cli: nothing sent to aria2\n", console.err);
-        }
-    };
+namespace {
 
-    // Asked before any fetch: an aria2 that is not running or does not take
-    // the secret would otherwise be found out after the whole course.
-    if (request.aria2 && !aria2_answers(*request.aria2, console)) {
-        return 1;
-    }
+const std::map<std::string, CourseFormat> kFormats = {{"tsv", CourseFormat::tsv},
+                                                      {"json", CourseFormat::json},
+                                                      {"aria2", CourseFormat::aria2},
+                                                      {"m3u", CourseFormat::m3u}};
 
-    const std::string shown_url = url_without_password(request.course_url);
-    FetchResult course_fetched = fetch_page(request.course_url, request.course_fetch);
-    if (course_fetched.failure != FetchFailure::none) {
-        // The lessons of a part of the page would pass for the whole course:
-        // none of them is resolved.
-        write_error_line(console.err, shown_url + ": " + course_page_failure_reason(course_fetched) +
-                                          ", so no lesson is resolved");
-        leave_as_it_was();
-        return 1;
+// The extensions a file name keeps, for the help.
+std::string resource_types_help() {
+    std::string help;
+    for (const ResourceTypes& types : kResourceTypes) {
+        help += "  " + std::string(types.kind) + ":" + std::string(10 - types.kind.size(), ' ') +
+                std::string(types.extensions) + "\n";
     }
-    // The page is held once, as its text, for the whole run: each record
-    // takes its cells from it.
-    const CoursePageLessons page(std::move(course_fetched.body), course_fetched.response());
-    report_unreadable_bytes(request.course_url, page.read(), console.err);
-    if (page.size() == 0) {
-        write_error_line(console.err, shown_url + ": " + no_lessons_reason(page.read(), course_fetched));
-        leave_as_it_was();
-        return 1;
-    }
-    if (!report_chosen_lessons(request.items, page.size(), console.err)) {
-        leave_as_it_was();
-        return 1;
-    }
-    // The chosen lessons: their positions on the page (1-based) and links.
-    std::vector<std::size_t> positions;
-    std::vector<std::string> links;
-    for (std::size_t position = 1; position <= page.size(); ++position) {
-        if (request.items.contains(position)) {
-            positions.push_back(position);
-            links.push_back(kTavrinSite.origin + std::string(page.cells(position - 1).path));
-        }
-    }
+    return help;
+}
 
-    std::size_t unresolved = 0;
-    std::vector<Aria2Lesson> for_aria2;
-    {
-        Utf8LineWriter out(to_file ? file->stream() : console.out);
-        // Names and numbers are those of the whole course, whichever lessons
-        // are chosen, so that files fetched on different days sort together.
-        if (request.aria2) {
-            LessonFileNames file_names(page.size());
-            const auto take = [&](std::size_t index, const LineAddress& line, const FetchResult&) {
-                if (line.address.empty()) {
-                    return;
-                }
-                const std::size_t position = positions[index];
-                const LessonCells cells = page.cells(position - 1);
-                for_aria2.push_back(
-                    {position,
-                     {line.address, file_names.name(position, cells.number, cells.title, line.address)}});
-            };
-            unresolved = resolve_reported(links, request.lessons, kLessonNoun, console, take, positions);
-        } else {
-            CourseRecordWriter records(request.format, page.size(), out);
-            const auto write = [&](std::size_t index, const LineAddress& line, const FetchResult& fetched) {
-                const std::size_t position = positions[index];
-                const LessonCells cells = page.cells(position - 1);
-                records.write(position - 1, LessonRecord{cells.number, cells.title, links[index]}, line,
-                              fetched);
-                // Each record goes out at once, so that a reader further down a
-                // pipeline can start on it.
-                out.flush();
-            };
-            unresolved = resolve_reported(links, request.lessons, kLessonNoun, console, write, positions);
+// A file or folder name given as an option may not be empty.
+CLI::Validator not_empty(const char* what) {
+    return CLI::Validator(
+        [what](std::string& name) { return name.empty() ? std::string("an empty ") + what : std::string(); },
+        "");
+}
+
+}  // namespace
+
+CourseCommand::CourseCommand(CLI::App& app, const Site& site)
+    : site_(site),
+      course_url_(default_course_url(site)),
+      jobs_(kDefaultJobs),
+      retries_(FetchOptions{}.retries) {
+    command_ = app.add_subcommand(
+        "course", "Print every lesson of a course page with its download address, one record a lesson");
+    command_->footer(
+        "Reads the course page as 'lessons' does and resolves every lesson's link as\n"
+        "'resolve' does, then prints one record per lesson in the order of the page, in\n"
+        "UTF-8. Formats:\n"
+        "  tsv    number, title, link and address, separated by tabs; an empty address\n"
+        "         where none was found. A line break or tab in a cell is one space.\n"
+        "  json   one JSON object a line: number, title, link, address, and error when\n"
+        "         the lesson gave no address.\n"
+        "  aria2  an input file for aria2c: each address, then indented lines: out=\n"
+        "         naming the file after the lesson (\"03 第3课 变量与类型.mp4\"), and\n"
+        "         follow-metalink=false and follow-torrent=false, so that aria2c saves\n"
+        "         what the address gives and fetches nothing it names. Lessons without\n"
+        "         an address are left out; standard error names them.\n"
+        "  m3u    an M3U8 playlist in lesson order: #EXTM3U, then for each lesson with\n"
+        "         an address #EXTINF:-1, and its title (its file name without the\n"
+        "         extension), and the address on the next line.\n"
+        "A file name keeps the extension of its address only for these types of\n"
+        "resource (in any case of letters); any other, or none, gives .bin:\n" +
+        resource_types_help() +
+        "A course page that did not arrive whole resolves no lesson: the reason goes to\n"
+        "standard error at once.\n"
+        "--output FILE, by what stands at FILE:\n"
+        "  nothing, or a regular file\n"
+        "         the records go to a temporary file without a name in FILE's folder,\n"
+        "         which becomes FILE at the end, with the permissions of the file it\n"
+        "         replaces (a new file: those the umask gives). FILE keeps what it had\n"
+        "         when the course page could not be read whole, when no lesson gave\n"
+        "         an address, or when the run was stopped, however it was stopped.\n"
+        "         A file you may not write is refused, as '>' refuses it.\n"
+        "  a symbolic link\n"
+        "         the file it points to is replaced so, in that file's folder; the\n"
+        "         link stays.\n"
+        "  a FIFO or a device (/dev/null, a terminal)\n"
+        "         written straight through as the records come, as '>' writes.\n"
+        "  a folder or a socket\n"
+        "         refused.\n"
+        "  -      standard output, as without --output.\n"
+        "--items LIST takes only the lessons at those positions on the course page, 1\n"
+        "for the first as listed: 1-3,7,10- (10- runs to the last lesson). A lesson\n"
+        "named twice is taken once, in page order; a range is cut at the last lesson.\n"
+        "File names keep the numbering of the whole course (\"07 第7课 ….mp4\" in a\n"
+        "course of 12), so files fetched on different days sort together.\n"
+        "--aria2-rpc URL sends every lesson that gave an address to an aria2 that is\n"
+        "already running (aria2c --enable-rpc), in one system.multicall of\n"
+        "aria2.addUri (several when a course is too long for one of aria2's\n"
+        "requests), each named as in the aria2 format, with metalink and torrent\n"
+        "following turned off; nothing goes to standard output. aria2 is asked first,\n"
+        "before any page is fetched, and is sent nothing unless the whole course page\n"
+        "was read. Its secret (its --rpc-secret) comes from --aria2-secret-file FILE or\n"
+        "from the environment variable TAVRIN_ARIA2_SECRET, never from the command\n"
+        "line; an aria2 whose host is not a loopback address is sent nothing without\n"
+        "it. aria2 saves into its own folder unless --dir DIR is given (a relative DIR\n"
+        "is taken from the current folder). Each lesson's line on standard error says\n"
+        "what aria2 answered: its GID, or its error.\n"
+        "Exit status 0 when every chosen lesson gave an address (and was added to\n"
+        "aria2), 1 otherwise, with the reasons on standard error.");
+    command_->add_option("COURSE_URL", course_url_, "The course page")->capture_default_str();
+    CLI::Option* format_option = command_->add_option("-f,--format", format_name_, "The form of the records")
+                                     ->check(CLI::IsMember({"tsv", "json", "aria2", "m3u"}))
+                                     ->capture_default_str();
+    add_jobs_option(command_, jobs_);
+    add_timeout_option(command_, timeout_seconds_,
+                       "Give up on the course page or a lesson page after this many seconds (default: " +
+                           std::to_string(seconds_of(kCoursePageTimeLimit)) + " for the course page, " +
+                           std::to_string(seconds_of(kLessonPageTimeLimit)) + " for each lesson page)");
+    add_retries_option(command_, retries_);
+    CLI::Option* output_option =
+        command_
+            ->add_option("-o,--output", output_path_,
+                         "Write the records to FILE instead of standard output ('-': standard output)")
+            ->type_name("FILE")
+            ->check(not_empty("file name"));
+    items_.add_to(command_);
+    aria2_option_ = command_
+                        ->add_option("--aria2-rpc", aria2_url_,
+                                     "Send the lessons to the aria2 running with RPC at URL, such as " +
+                                         std::string(kAria2DefaultRpcUrl))
+                        ->type_name("URL")
+                        ->excludes(format_option)
+                        ->excludes(output_option);
+    command_
+        ->add_option(
+            "--aria2-secret-file", secret_file_,
+            std::string("Read aria2's secret from FILE (otherwise from ") + kAria2SecretVariable + ")")
+        ->type_name("FILE")
+        ->check(not_empty("file name"))
+        ->needs(aria2_option_);
+    command_
+        ->add_option("--dir", aria2_dir_, "The folder aria2 saves the lessons into (otherwise aria2's own)")
+        ->type_name("DIR")
+        ->check(not_empty("folder name"))
+        ->needs(aria2_option_);
+}
+
+int CourseCommand::run(Console& console) const {
+    CourseRequest request;
+    request.course_url = course_url_;
+    request.format = kFormats.at(format_name_);
+    request.output_path = output_path_ == "-" ? std::string() : output_path_;
+    request.items = items_.chosen();
+    if (aria2_option_->count() > 0) {
+        const SecretRead secret = read_aria2_secret(secret_file_);
+        if (!secret.error.empty()) {
+            return usage_error(secret.source + ": " + secret.error);
         }
-        out.flush();
-        if (out.failed()) {
-            write_error_line(console.err,
-                             "could not write the records to " + destination + ": " + out.failure());
-            return 1;
+        Aria2Target target;
+        target.endpoint.url = aria2_url_;
+        target.endpoint.secret = secret.secret;
+        target.secret_source = secret.source;
+        if (!aria2_dir_.empty()) {
+            // aria2 may run in another folder than this command.
+            target.options.dir = std::filesystem::absolute(aria2_dir_).lexically_normal().string();
         }
-    }
-    if (replaced && unresolved == links.size()) {
-        // A list without a single address is no reason to lose the one there was.
-        report_unresolved_count(unresolved, links.size(), kLessonNoun, console);
-        leave_as_it_was();
-        return 1;
-    }
-    if (to_file) {
-        std::string error;
-        if (!file->commit(error)) {
-            write_error_line(console.err, "could not write " + destination + ": " + error);
-            return 1;
+        if (const std::string problem = aria2_target_problem(target); !problem.empty()) {
+            return usage_error(problem);
         }
+        request.aria2 = std::move(target);
     }
-    const std::size_t not_added = request.aria2 ? send_to_aria2(*request.aria2, for_aria2, console) : 0;
-    const bool some_unresolved = report_unresolved_count(unresolved, links.size(), kLessonNoun, console);
-    return some_unresolved || not_added > 0 ? 1 : 0;
+    request.lessons.max_parallel = jobs_;
+    request.course_fetch.retries = retries_;
+    request.lessons.fetch.retries = retries_;
+    if (timeout_seconds_ > 0) {
+        request.course_fetch.time_limit = std::chrono::seconds(timeout_seconds_);
+        request.lessons.fetch.time_limit = std::chrono::seconds(timeout_seconds_);
+    }
+    return run_course(request, site_, console);
 }
 
 }  // namespace tavrin

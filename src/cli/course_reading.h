@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "listing/course_page.h"
-#include "net/fetcher.h"
+#include "net/fetch_page.h"
 
 namespace tavrin {
 

@@ -19,14 +19,14 @@ CourseRecordWriter::CourseRecordWriter(CourseFormat format, std::size_t lesson_c
     }
 }
 
-void CourseRecordWriter::write(std::size_t index, const LessonRecord& lesson, const LineAddress& line,
-                               const FetchResult& fetched) {
+void CourseRecordWriter::write(std::size_t index, const LessonCells& lesson, std::string_view link,
+                               const LineAddress& line, const FetchResult& fetched) {
     switch (format_) {
         case CourseFormat::tsv:
-            write_tsv(lesson, line.address);
+            write_tsv(lesson, link, line.address);
             return;
         case CourseFormat::json:
-            write_json(lesson, line, fetched);
+            write_json(lesson, link, line, fetched);
             return;
         case CourseFormat::aria2:
             write_aria2(index, lesson, line.address);
@@ -37,12 +37,13 @@ void CourseRecordWriter::write(std::size_t index, const LessonRecord& lesson, co
     }
 }
 
-void CourseRecordWriter::write_tsv(const LessonRecord& lesson, const std::string& address) {
+void CourseRecordWriter::write_tsv(const LessonCells& lesson, std::string_view link,
+                                   const std::string& address) {
     out_.append_cell(lesson.number);
     out_.append("\t");
     out_.append_cell(lesson.title);
     out_.append("\t");
-    out_.append_cell(lesson.link);
+    out_.append_cell(link);
     out_.append("\t");
     out_.append_cell(address);
     out_.end_line();
@@ -71,7 +72,7 @@ void append_json_string(Utf8LineWriter& out, std::string_view text) {
 
 }  // namespace
 
-void CourseRecordWriter::write_json(const LessonRecord& lesson, const LineAddress& line,
+void CourseRecordWriter::write_json(const LessonCells& lesson, std::string_view link, const LineAddress& line,
                                     const FetchResult& fetched) {
     // Keys in the order a person reads them; JSON keeps line breaks and tabs
     // as escapes, so the texts are given whole.
@@ -81,7 +82,7 @@ void CourseRecordWriter::write_json(const LessonRecord& lesson, const LineAddres
     out_.append_utf8(",\"title\":");
     append_json_string(out_, lesson.title);
     out_.append_utf8(",\"link\":");
-    append_json_string(out_, lesson.link);
+    append_json_string(out_, link);
     out_.append_utf8(",\"address\":");
     append_json_string(out_, line.address);
     if (!error.empty()) {
@@ -92,7 +93,7 @@ void CourseRecordWriter::write_json(const LessonRecord& lesson, const LineAddres
     out_.end_line();
 }
 
-void CourseRecordWriter::write_aria2(std::size_t index, const LessonRecord& lesson,
+void CourseRecordWriter::write_aria2(std::size_t index, const LessonCells& lesson,
                                      const std::string& address) {
     if (address.empty()) {
         return;  // nothing to download; standard error says why
@@ -113,8 +114,7 @@ void CourseRecordWriter::write_aria2(std::size_t index, const LessonRecord& less
     out_.end_line();
 }
 
-void CourseRecordWriter::write_m3u(std::size_t index, const LessonRecord& lesson,
-                                   const std::string& address) {
+void CourseRecordWriter::write_m3u(std::size_t index, const LessonCells& lesson, const std::string& address) {
     if (address.empty()) {
         return;  // nothing to play; standard error says why
     }

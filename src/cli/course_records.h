@@ -9,7 +9,7 @@
 #include "cli/console.h"
 #include "handoff/lesson_file_names.h"
 #include "listing/course_page.h"
-#include "net/fetcher.h"
+#include "net/fetch_result.h"
 #include "resolve/download_address.h"
 
 namespace tavrin {
@@ -22,30 +22,24 @@ enum class CourseFormat {
     m3u,    // an M3U8 playlist: "#EXTINF:-1," and a title, then the address
 };
 
-// A lesson as its record shows it: its cells as the course page has them,
-// and its link.
-struct LessonRecord {
-    std::string_view number;
-    std::string_view title;
-    std::string_view link;
-};
-
 class CourseRecordWriter {
 public:
     // Writes what comes before the records: the playlist's "#EXTM3U".
     CourseRecordWriter(CourseFormat format, std::size_t lesson_count, Utf8LineWriter& out);
 
-    // The record of the lesson at `index` (0-based, page order), whose page
-    // gave `line` (an empty address when none) and was fetched as `fetched`
-    // says. The aria2 and m3u formats leave out a lesson without an address.
-    void write(std::size_t index, const LessonRecord& lesson, const LineAddress& line,
+    // The record of the lesson at `index` (0-based, page order), whose link
+    // is `link` and whose page gave `line` (an empty address when none) and
+    // was fetched as `fetched` says. The aria2 and m3u formats leave out a
+    // lesson without an address.
+    void write(std::size_t index, const LessonCells& lesson, std::string_view link, const LineAddress& line,
                const FetchResult& fetched);
 
 private:
-    void write_tsv(const LessonRecord& lesson, const std::string& address);
-    void write_json(const LessonRecord& lesson, const LineAddress& line, const FetchResult& fetched);
-    void write_aria2(std::size_t index, const LessonRecord& lesson, const std::string& address);
-    void write_m3u(std::size_t index, const LessonRecord& lesson, const std::string& address);
+    void write_tsv(const LessonCells& lesson, std::string_view link, const std::string& address);
+    void write_json(const LessonCells& lesson, std::string_view link, const LineAddress& line,
+                    const FetchResult& fetched);
+    void write_aria2(std::size_t index, const LessonCells& lesson, const std::string& address);
+    void write_m3u(std::size_t index, const LessonCells& lesson, const std::string& address);
 
     CourseFormat format_;
     Utf8LineWriter& out_;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/fetcher.h"
+#include "net/fetch_result.h"
 #include "resolve/download_address.h"
 #include "text/page_text.h"
 

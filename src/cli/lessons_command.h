@@ -3,18 +3,31 @@
 
 #include <string>
 
+#include "cli/command.h"
+#include "cli/command_options.h"
 #include "cli/console.h"
-#include "handoff/lesson_selection.h"
-#include "net/fetcher.h"
+#include "listing/site.h"
 
 namespace tavrin {
 
-// Reads the course page at `course_url` as 读取(&R) reads it, within
-// the bounds of `fetch`, and prints one line per lesson that `items` chooses:
-// number, title and link, separated by tabs, in UTF-8. Returns the exit
-// status: 0 when the whole page arrived and gave lessons, of which `items`
-// chose some; 1 otherwise, with the reason on standard error.
-int list_course_lessons(const std::string& course_url, const FetchOptions& fetch, Console& console,
-                        const LessonSelection& items = {});
+class LessonsCommand final : public Command {
+public:
+    // Declares the command and its options on `app`.
+    LessonsCommand(CLI::App& app, const Site& site);
+
+    // Reads the course page as 读取(&R) reads it and prints one line per
+    // lesson that `--items` chooses: number, title and link, separated by
+    // tabs, in UTF-8. Returns the exit status: 0 when the whole page arrived
+    // and gave lessons, of which some were chosen; 1 otherwise, with the
+    // reason on standard error.
+    int run(Console& console) const override;
+
+private:
+    const Site& site_;
+    std::string course_url_;
+    int timeout_seconds_;
+    int retries_;
+    ItemsOption items_;
+};
 
 }  // namespace tavrin

@@ -6,20 +6,14 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/console.h"
 #include "net/fetch_batch.h"
-#include "net/page_bounds.h"
 #include "resolve/download_address.h"
 
 namespace tavrin {
-
-// Least and most lesson pages fetched at a time.
-inline constexpr int kMinJobs = 1;
-inline constexpr int kMaxJobs = 16;
-// As many as the window fetches at a time.
-inline constexpr int kDefaultJobs = kParallelLessonFetches;
 
 // What the messages call one resolved line: "line 3: URL: reason" for lines
 // given by the user, "lesson 3: URL: reason" for the lessons of a course.
@@ -36,15 +30,14 @@ inline constexpr LineNoun kLessonNoun{"lesson", "lessons"};
 using ResolvedLine =
     std::function<void(std::size_t index, const LineAddress& line, const FetchResult& fetched)>;
 
-// Resolves each line (taken unchanged as a URL) as 解析(&P) does, with
-// `options` (pages at a time, the bounds and the retries of each fetch), and
-// hands each result to `record`. A page whose address arrived before its
-// transfer failed is not fetched again. Returns how many lines gave no
+// Resolves each line (taken unchanged as a URL) as 解析(&P) does
+// (runs/lesson_page_run.h), with `options` (pages at a time, the bounds and
+// the retries of each fetch), and hands each result to `record`. Returns how many lines gave no
 // address. The messages call a line by its number in `numbers` (1-based) or,
 // when that is empty, by its place among `lines`.
 std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchOptions& options,
-                             LineNoun noun, Console& console, const ResolvedLine& record,
-                             const std::vector<std::size_t>& numbers = {});
+                             std::string_view resource_prefix, LineNoun noun, Console& console,
+                             const ResolvedLine& record, const std::vector<std::size_t>& numbers = {});
 
 // "3 of 20 lessons gave no download address", when `unresolved` is not zero.
 // Returns whether it said so.

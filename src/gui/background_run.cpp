@@ -255,7 +255,6 @@ void BackgroundRun::showDialog() {
     if (window_ != nullptr && window_->isActiveWindow()) {
         dialog_->activateWindow();
     }
-    emit dialogShownChanged();
 }
 
 void BackgroundRun::applyDialogContent() {

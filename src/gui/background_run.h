@@ -58,13 +58,6 @@ public:
     void setBusy(const QString& label);
     void setProgress(int done, int total, const QString& label);
 
-    // The dialog, once shown; null before. For tests and for the handler's tests.
-    QProgressDialog* dialog() const { return dialog_; }
-    bool dialogShown() const { return dialog_ != nullptr; }
-
-signals:
-    void dialogShownChanged();
-
 private:
     class Control;
     class InputBlocker;

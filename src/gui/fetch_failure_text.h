@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "net/fetcher.h"
+#include "net/fetch_result.h"
 
 namespace tavrin {
 

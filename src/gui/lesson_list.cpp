@@ -121,7 +121,7 @@ std::vector<int> list_selected_rows(const QTableView* list) {
     return rows;
 }
 
-void list_append_rows(QTableView* list, std::vector<LessonListModel::Row> rows) {
+void list_append_rows(QTableView* list, std::vector<LessonRow> rows) {
     if (LessonListModel* model = lesson_model(list)) {
         model->appendLessonRows(std::move(rows));
     }

@@ -55,6 +55,6 @@ std::string list_get_cell_text(const QTableView* list, int row, int column = 0);
 std::vector<int> list_selected_rows(const QTableView* list);
 
 // Appends many rows at once, which the view takes in one step.
-void list_append_rows(QTableView* list, std::vector<LessonListModel::Row> rows);
+void list_append_rows(QTableView* list, std::vector<LessonRow> rows);
 
 }  // namespace tavrin

@@ -72,7 +72,7 @@ Qt::ItemFlags LessonListModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-void LessonListModel::appendLessonRows(std::vector<Row> rows) {
+void LessonListModel::appendLessonRows(std::vector<LessonRow> rows) {
     const std::size_t room = kMostRows - rows_.size();
     if (rows.size() > room) {
         rows.resize(room);
@@ -90,7 +90,15 @@ const std::string* LessonListModel::cellText(int row, int column) const {
     if (row < 0 || column < 0 || column >= kColumnCount || static_cast<std::size_t>(row) >= rows_.size()) {
         return nullptr;
     }
-    return &rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    const LessonRow& lesson = rows_[static_cast<std::size_t>(row)];
+    switch (column) {
+        case 0:
+            return &lesson.number;
+        case 1:
+            return &lesson.title;
+        default:
+            return &lesson.link;
+    }
 }
 
 }  // namespace tavrin

@@ -6,9 +6,10 @@
 
 #include <QAbstractTableModel>
 
-#include <array>
 #include <string>
 #include <vector>
+
+#include "listing/course_page.h"
 
 namespace tavrin {
 
@@ -16,8 +17,8 @@ class LessonListModel final : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    // Number, title and link, as a LessonRow holds them.
     static constexpr int kColumnCount = 3;
-    using Row = std::array<std::string, kColumnCount>;
 
     explicit LessonListModel(QObject* parent = nullptr);
 
@@ -29,12 +30,12 @@ public:
 
     // Appends the rows with one notification to the view. Rows beyond the
     // most a list can number are dropped.
-    void appendLessonRows(std::vector<Row> rows);
+    void appendLessonRows(std::vector<LessonRow> rows);
     // Null when the cell does not exist.
     const std::string* cellText(int row, int column) const;
 
 private:
-    std::vector<Row> rows_;
+    std::vector<LessonRow> rows_;
 };
 
 }  // namespace tavrin

@@ -57,7 +57,7 @@ void read_course_page(HandlerContext& context, const Site& site) {
     // these values until the job has returned.
     FetchResult fetched;
     CoursePageRead read;
-    std::vector<LessonListModel::Row> rows;
+    std::vector<LessonRow> rows;
     const bool completed = run.exec([&](RunControl& control) {
         RetryNotices notices;
         notices.waiting = [&](const RetryWait& wait) {
@@ -78,10 +78,8 @@ void read_course_page(HandlerContext& context, const Site& site) {
         }
         // The rows are all the window keeps of the page.
         read = read_course_page_lessons(
-            std::move(fetched.body), fetched.response(), [&](const LessonCells& cells) {
-                LessonRow row = lesson_row(cells, site);
-                rows.push_back({std::move(row.number), std::move(row.title), std::move(row.link)});
-            });
+            std::move(fetched.body), fetched.response(),
+            [&](const LessonCells& cells) { rows.push_back(lesson_row(cells, site)); });
     });
     if (!completed) {
         show_message(context.desktop, QStringLiteral("读取已取消，课程列表没有改变!  "));

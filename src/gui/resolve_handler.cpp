@@ -12,28 +12,12 @@
 #include "gui/run_report.h"
 #include "gui/services.h"
 #include "net/page_bounds.h"
-#include "resolve/address_watch.h"
 #include "resolve/download_address.h"
-#include "resolve/queue_order.h"
+#include "runs/lesson_page_run.h"
 #include "text/queue_lines.h"
 #include "text/url_password.h"
 
 namespace tavrin {
-
-namespace {
-
-struct LineResult {
-    LineAddress address;
-    FetchResult fetched;  // without its body
-
-    // What it holds while it waits for the lines before it.
-    std::size_t bytes() const {
-        return sizeof(LineResult) + address.address.capacity() + fetched.detail.capacity() +
-               fetched.content_type.capacity();
-    }
-};
-
-}  // namespace
 
 void resolve_queued_lessons(HandlerContext& context, const Site& site) {
     QPlainTextEdit* queueEdit = context.controls.queueEdit;
@@ -71,35 +55,18 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
     };
     showProgress();
 
-    const std::string& prefix = site.resource_prefix;
     const bool completed = run.exec([&](RunControl& control) {
-        InQueueOrder<LineResult> order(lines.size(), &LineResult::bytes);
-        BatchOptions options = lesson_pages_batch_options();
-        // A page's transfer stops as soon as its address is decided; a page
-        // whose address arrived before its transfer failed is not fetched
-        // again.
-        options.fetch.watch_body = [&prefix] {
-            return BodyWatch(AddressWatch(prefix));
-        };
-        options.fetch.good_enough = [&prefix](const FetchResult& failed) {
-            return has_download_address(failed.body, failed.response(), prefix);
-        };
-        // The results that wait for an earlier line count against the memory
-        // of the batch.
-        options.results_held = [&order] {
-            return order.held_bytes();
-        };
-        BatchCallbacks callbacks;
-        callbacks.started = [&](std::size_t index) {
+        // The batch's thread knows which pages wait as well, so that a
+        // finished page is taken off the window's list only when it waited.
+        std::set<std::size_t> waitingInBatch;
+        LessonPageProgress progress;
+        progress.started = [&](std::size_t index) {
             control.post([&, index] {
                 fetching = qt_text(url_without_password(lines[index]));
                 showProgress();
             });
         };
-        // The batch's thread knows which pages wait as well, so that a
-        // finished page is taken off the window's list only when it waited.
-        std::set<std::size_t> waitingInBatch;
-        callbacks.waiting = [&](std::size_t index, const RetryWait&) {
+        progress.waiting = [&](std::size_t index, const RetryWait&) {
             waitingInBatch.insert(index);
             control.post([&, index] {
                 waitingLines.insert(index);
@@ -107,7 +74,7 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
                 showProgress();
             });
         };
-        callbacks.retrying = [&](std::size_t index, int attempt) {
+        progress.retrying = [&](std::size_t index, int attempt) {
             waitingInBatch.erase(index);
             control.post([&, index, attempt] {
                 waitingLines.erase(index);
@@ -117,30 +84,23 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
                 showProgress();
             });
         };
-        callbacks.finished = [&](std::size_t index, FetchResult fetched) {
+        progress.fetched = [&](std::size_t index) {
             if (waitingInBatch.erase(index) != 0) {
                 control.post([&, index] {
                     // A page whose wait outlasted its time limit ends without a retry.
                     waitingLines.erase(index);
                 });
             }
-            LineAddress address = line_address(std::move(fetched.body), fetched.response(), prefix);
-            fetched.content_type = std::string();  // read; not needed any more
-            order.ready(index, LineResult{std::move(address), std::move(fetched)},
-                        [&](std::size_t ready, LineResult line) {
-                            // After a cancellation no further entry is added.
-                            if (cancellation.cancelled()) {
-                                return;
-                            }
-                            control.post([&, ready, line = std::move(line)] {
-                                append_edit_text(context.controls.resultEdit,
-                                                 result_entry(line.address.address));
-                                report.add(lines[ready], line.address, line.fetched);
-                                showProgress();
-                            });
-                        });
         };
-        context.fetchers.lesson_pages(lines, options, callbacks, &cancellation);
+        const auto resolved = [&](std::size_t index, const LessonPage& page, const FetchResult& fetched) {
+            control.post([&, index, address = page.line, fetched] {
+                append_edit_text(context.controls.resultEdit, result_entry(address.address));
+                report.add(lines[index], address, fetched);
+                showProgress();
+            });
+        };
+        run_lesson_pages(LessonPageRun{lines, lesson_pages_batch_options(), site.resource_prefix, progress,
+                                       resolved, context.fetchers.lesson_pages, &cancellation});
     });
     if (!completed) {
         report.mark_cancelled();

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/fetcher.h"
+#include "net/fetch_result.h"
 #include "resolve/download_address.h"
 
 namespace tavrin {

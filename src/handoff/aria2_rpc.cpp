@@ -8,11 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 
+#include "net/curl_handle.h"
 #include "text/ascii_case.h"
 
 namespace tavrin {
@@ -33,38 +32,6 @@ constexpr std::size_t kAnswerBytesBase = std::size_t{64} * 1024;
 constexpr int kUnauthorizedCode = 1;
 constexpr std::string_view kUnauthorizedMessage = "Unauthorized";
 
-void ensure_curl_initialised() {
-    static std::once_flag once;
-    static CURLcode result = CURLE_OK;
-    std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (result == CURLE_OUT_OF_MEMORY) {
-        throw std::bad_alloc();
-    }
-}
-
-struct CurlUrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
-
-struct CurlDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-std::optional<std::string> url_part(CURLU* url, CURLUPart what, unsigned int flags = 0) {
-    char* raw = nullptr;
-    if (curl_url_get(url, what, &raw, flags) != CURLUE_OK || raw == nullptr) {
-        return std::nullopt;
-    }
-    std::string part(raw);
-    curl_free(raw);
-    return part;
-}
-
 // The endpoint's URL, read and shaped for the request.
 struct ReadUrl {
     Aria2Status status;
@@ -79,11 +46,7 @@ ReadUrl read_url(std::string_view text) {
         read.status = {Aria2Failure::bad_url, std::move(detail)};
         return read;
     };
-    ensure_curl_initialised();
-    CurlUrl url(curl_url());
-    if (!url) {
-        throw std::bad_alloc();
-    }
+    const CurlUrl url = make_curl_url();
     if (text.find('\0') != std::string_view::npos) {
         return bad("a NUL byte in the URL");
     }
@@ -93,18 +56,18 @@ ReadUrl read_url(std::string_view text) {
     if (const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, owned.c_str(), 0); rc != CURLUE_OK) {
         return bad(curl_url_strerror(rc));
     }
-    const std::string scheme = url_part(url.get(), CURLUPART_SCHEME).value_or("");
+    const std::string scheme = curl_url_part(url.get(), CURLUPART_SCHEME).value_or("");
     if (scheme != "http" && scheme != "https") {
         return bad("not an http or https URL");
     }
-    const std::string path = url_part(url.get(), CURLUPART_PATH).value_or("");
+    const std::string path = curl_url_part(url.get(), CURLUPART_PATH).value_or("");
     if (path.empty() || path == "/") {
         curl_url_set(url.get(), CURLUPART_PATH, "/jsonrpc", 0);
     }
     curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0);
-    const auto request_url = url_part(url.get(), CURLUPART_URL);
-    const auto host = url_part(url.get(), CURLUPART_HOST);
-    const auto port = url_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    const auto request_url = curl_url_part(url.get(), CURLUPART_URL);
+    const auto host = curl_url_part(url.get(), CURLUPART_HOST);
+    const auto port = curl_url_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
     if (!request_url || !host || !port) {
         return bad("the URL cannot be read");
     }
@@ -160,21 +123,11 @@ Aria2Failure failure_of(CURLcode code) {
 Posted post(const ReadUrl& url, const Aria2Endpoint& endpoint, std::string_view body,
             std::size_t max_answer) {
     Posted posted;
-    std::unique_ptr<CURL, CurlDeleter> easy(curl_easy_init());
-    std::unique_ptr<curl_slist, HeaderListDeleter> headers;
-    for (const char* line : {"Content-Type: application/json", "Accept: application/json",
-                             // No "Expect: 100-continue" wait before a long body.
-                             "Expect:"}) {
-        curl_slist* grown = curl_slist_append(headers.get(), line);
-        if (grown == nullptr) {
-            throw std::bad_alloc();
-        }
-        headers.release();
-        headers.reset(grown);
-    }
-    if (!easy) {
-        throw std::bad_alloc();
-    }
+    const CurlEasy easy = make_curl_easy();
+    const CurlHeaderList headers =
+        make_curl_header_list({"Content-Type: application/json", "Accept: application/json",
+                               // No "Expect: 100-continue" wait before a long body.
+                               "Expect:"});
     Received received;
     received.limit = max_answer;
     char error_text[CURL_ERROR_SIZE] = {};

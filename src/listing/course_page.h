@@ -15,7 +15,9 @@ namespace tavrin {
 
 // The cells of one lesson exactly as the page has them, in UTF-8: no
 // trimming, no decoding of entities, markup and line breaks kept. They point
-// into the page and live as long as the call that hands them over.
+// into the page and live as long as the call that hands them over: a search
+// copies nothing, so a listing or a record may be written straight from the
+// page (a LessonRow is what is kept of a lesson).
 struct LessonCells {
     std::string_view number;  // group 1
     std::string_view title;   // group 3
@@ -96,8 +98,9 @@ enum class NoLessonsCause {
 // so what came with that answer, if no lesson, is no page and the fetch failed.
 NoLessonsCause no_lessons_cause(const CoursePageRead& read, bool not_the_page);
 
-// A lesson as a row of the list: number, title, and the link, which is the
-// site's origin followed by the lesson path.
+// A lesson as the window keeps it in its list, after the page is gone: its
+// own copy of number and title, and the link, which is the site's origin
+// followed by the lesson path.
 struct LessonRow {
     std::string number;
     std::string title;

@@ -12,63 +12,18 @@
 #include <string>
 #include <utility>
 
-#include "net/curl_request.h"
+#include "net/curl_handle.h"
+#include "net/detail/cancellation_watch.h"
+#include "net/detail/page_transfer.h"
+#include "net/detail/request_url.h"
+#include "net/detail/retry_decision.h"
 
 namespace tavrin {
 
-void FetchCancellation::cancel() {
-    cancelled_.store(true);
-    const std::lock_guard lock(mutex_);
-    for (const auto& waker : wakers_) {
-        waker.second();
-    }
-}
-
-bool FetchCancellation::cancelled() const {
-    return cancelled_.load();
-}
-
 namespace detail {
-
-// While it lives, `cancel()` wakes one batch's multi loop.
-class CancellationWatch {
-public:
-    CancellationWatch(const FetchCancellation* cancellation, std::function<void()> wake)
-        : cancellation_(cancellation) {
-        if (!cancellation_) {
-            return;
-        }
-        const std::lock_guard lock(cancellation_->mutex_);
-        key_ = cancellation_->next_key_++;
-        cancellation_->wakers_.emplace_back(key_, std::move(wake));
-    }
-    ~CancellationWatch() {
-        if (!cancellation_) {
-            return;
-        }
-        const std::lock_guard lock(cancellation_->mutex_);
-        auto& wakers = cancellation_->wakers_;
-        wakers.erase(std::remove_if(wakers.begin(), wakers.end(),
-                                    [this](const auto& waker) { return waker.first == key_; }),
-                     wakers.end());
-    }
-    CancellationWatch(const CancellationWatch&) = delete;
-    CancellationWatch& operator=(const CancellationWatch&) = delete;
-
-    bool cancelled() const { return cancellation_ && cancellation_->cancelled(); }
-
-private:
-    const FetchCancellation* cancellation_;
-    std::size_t key_ = 0;
-};
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
 
 // How far an attempt got, to keep the one that got furthest: a whole body
 // beats any failure; of failed ones, the one with more bytes of the page. The
@@ -89,7 +44,7 @@ public:
           callbacks_(callbacks),
           max_parallel_(static_cast<std::size_t>(std::max(options.max_parallel, 1))),
           retries_(std::max(options.fetch.retries, 0)),
-          multi_(make_multi()),
+          multi_(make_curl_multi()),
           budget_(options.max_bytes_held, max_parallel_),
           random_(std::random_device{}()),
           watch_(cancellation, [multi = multi_.get()] { curl_multi_wakeup(multi); }) {}
@@ -153,15 +108,6 @@ private:
         Clock::time_point due;
         FetchResult standing;  // the result, should no further attempt be made
     };
-
-    static std::unique_ptr<CURLM, MultiDeleter> make_multi() {
-        ensure_curl_initialised();
-        std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-        if (!multi) {
-            throw std::bad_alloc();
-        }
-        return multi;
-    }
 
     void notify_started(std::size_t index) {
         if (callbacks_.started) {
@@ -311,36 +257,21 @@ private:
     // tried again; none when it is not.
     std::optional<Clock::time_point> next_attempt(const Running& entry, const FetchResult& result,
                                                   std::optional<Clock::time_point> retry_at) {
-        if (!is_passing_failure(result.failure) || entry.attempt > retries_ || watch_.cancelled()) {
-            return std::nullopt;
-        }
-        if (options_.fetch.good_enough && options_.fetch.good_enough(result)) {
+        if (watch_.cancelled() || (options_.fetch.good_enough && options_.fetch.good_enough(result))) {
             return std::nullopt;
         }
         const Clock::time_point now = Clock::now();
-        Clock::time_point due;
-        if (result.failure == FetchFailure::server_unavailable && retry_at) {
-            due = std::max(*retry_at, now);
-        } else {
-            due = now + backoff(entry.attempt);
+        AttemptOutcome outcome{result.failure, result.status, std::nullopt};
+        if (retry_at) {
+            outcome.server_wait = std::chrono::ceil<std::chrono::milliseconds>(*retry_at - now);
         }
-        // A wait that reaches the time limit would leave the retry no time.
-        if (due >= entry.deadline) {
+        const std::optional<std::chrono::milliseconds> wait = retry_wait(
+            outcome, entry.attempt, std::chrono::floor<std::chrono::milliseconds>(entry.deadline - now),
+            RetryPolicy{retries_, options_.fetch.retry_pause}, jitter_(random_));
+        if (!wait) {
             return std::nullopt;
         }
-        return due;
-    }
-
-    // The wait after the `attempt`th failed attempt: the first pause, doubled
-    // for each attempt before, and up to a fifth more at random.
-    std::chrono::milliseconds backoff(int attempt) {
-        using std::chrono::milliseconds;
-        constexpr long long kDay = std::chrono::milliseconds(std::chrono::hours(24)).count();
-        const long long first = std::clamp<long long>(options_.fetch.retry_pause.count(), 0, kDay);
-        const int doublings = std::min(attempt - 1, 20);
-        const long long base = std::min(first << doublings, kDay);  // a day is below 2^27 ms: no overflow
-        std::uniform_int_distribution<long long> jitter(0, base / 5);
-        return milliseconds(base + jitter(random_));
+        return now + *wait;
     }
 
     // Hands every ended transfer on. True when one ended.
@@ -398,12 +329,13 @@ private:
     const std::size_t max_parallel_;
     const int retries_;
     std::size_t next_ = 0;
-    std::unique_ptr<CURLM, MultiDeleter> multi_;
+    CurlMulti multi_;
     BodyBudget budget_;  // outlives every transfer below
     std::vector<Running> running_;
     std::vector<Waiting> waiting_;
     std::size_t waiting_bytes_ = 0;  // of the bodies in `waiting_`
     std::minstd_rand random_;
+    std::uniform_real_distribution<double> jitter_{0.0, 1.0};
     CancellationWatch watch_;  // last member: unregistered before anything else goes
 };
 
@@ -417,30 +349,6 @@ void fetch_batch(const std::vector<std::string>& urls, const BatchOptions& optio
     }
     detail::BatchRun run(urls, options, callbacks, cancellation);
     run.run();
-}
-
-FetchResult fetch_page(std::string_view url, const FetchOptions& options,
-                       const FetchCancellation* cancellation, const RetryNotices& notices) {
-    // One page is a batch of one: the same transfer, the same retries, and
-    // the same waiting that a cancellation can wake.
-    FetchResult fetched;
-    BatchCallbacks callbacks;
-    callbacks.finished = [&fetched](std::size_t, FetchResult result) {
-        fetched = std::move(result);
-    };
-    if (notices.waiting) {
-        callbacks.waiting = [&notices](std::size_t, const RetryWait& wait) {
-            notices.waiting(wait);
-        };
-    }
-    if (notices.retrying) {
-        callbacks.retrying = [&notices](std::size_t, int attempt) {
-            notices.retrying(attempt);
-        };
-    }
-    fetch_batch({std::string(url)}, BatchOptions{1, options, options.max_body_bytes}, callbacks,
-                cancellation);
-    return fetched;
 }
 
 }  // namespace tavrin

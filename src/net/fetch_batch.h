@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "net/fetcher.h"
+#include "net/fetch_page.h"
 
 namespace tavrin {
 
@@ -71,10 +71,5 @@ void fetch_batch(const std::vector<std::string>& urls, const BatchOptions& optio
 using BatchFetch =
     std::function<void(const std::vector<std::string>& urls, const BatchOptions& options,
                        const BatchCallbacks& callbacks, const FetchCancellation* cancellation)>;
-
-// What fetches one page: `fetch_page`, or a stand-in.
-using PageFetch =
-    std::function<FetchResult(std::string_view url, const FetchOptions& options,
-                              const FetchCancellation* cancellation, const RetryNotices& notices)>;
 
 }  // namespace tavrin

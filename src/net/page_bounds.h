@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "net/fetch_batch.h"
-#include "net/fetcher.h"
+#include "net/fetch_page.h"
 
 namespace tavrin {
 

@@ -53,10 +53,6 @@ LessonPage read_lesson_page(Bytes page, const PageResponse& response, std::strin
     return read;
 }
 
-LineAddress line_address(Bytes page, const PageResponse& response, std::string_view resource_prefix) {
-    return read_lesson_page(std::move(page), response, resource_prefix).line;
-}
-
 std::string result_entry(std::string_view address) {
     std::string entry(address);
     entry += "\r\n\r\n";

@@ -59,9 +59,6 @@ struct LessonPage {
 // no longer than kMaxAddressBytes, and how the page was read.
 LessonPage read_lesson_page(Bytes page, const PageResponse& response, std::string_view resource_prefix);
 
-// The address alone.
-LineAddress line_address(Bytes page, const PageResponse& response, std::string_view resource_prefix);
-
 // The entry the result box receives for one queued line.
 std::string result_entry(std::string_view address);
 

@@ -90,7 +90,7 @@ public:
         window.setHandlers(make_window_handlers(window.handlerContext(), site));
 
         QTableView* list = controls().lessonList;
-        std::vector<LessonListModel::Row> rows;
+        std::vector<LessonRow> rows;
         for (int row = 0; row < 3; ++row) {
             rows.push_back({std::to_string(row + 1), "listed " + std::to_string(row + 1),
                             server.url("/lesson/" + std::to_string(2001 + row))});

@@ -57,7 +57,7 @@ void double_click(QWidget* widget, QPoint at) {
 }
 
 void fill_list(QTableView* list, int rows) {
-    std::vector<tavrin::LessonListModel::Row> cells;
+    std::vector<tavrin::LessonRow> cells;
     for (int row = 0; row < rows; ++row) {
         cells.push_back({std::to_string(row), "", "http://127.0.0.1:8080/lesson/" + std::to_string(row)});
     }

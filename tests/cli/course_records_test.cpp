@@ -17,14 +17,15 @@
 namespace tavrin::test {
 namespace {
 
-std::string json_record(const LessonRecord& lesson, const LineAddress& line, const FetchResult& fetched) {
+std::string json_record(const LessonCells& lesson, std::string_view link, const LineAddress& line,
+                        const FetchResult& fetched) {
     char* buffer = nullptr;
     std::size_t size = 0;
     std::FILE* stream = open_memstream(&buffer, &size);
     {
         Utf8LineWriter out(stream);
         CourseRecordWriter records(CourseFormat::json, 1, out);
-        records.write(0, lesson, line, fetched);
+        records.write(0, lesson, link, line, fetched);
     }
     std::fclose(stream);
     std::string written(buffer, size);
@@ -48,7 +49,8 @@ TEST(JsonRecord, AnyTitleIsWrittenAsJsonLineWritesItWhole) {
     failed.attempts = 3;
 
     for (const std::string& lesson_title : titles) {
-        const LessonRecord lesson{"第1课", lesson_title, "http://www.tavrin.com/lesson/1"};
+        const LessonCells lesson{"第1课", lesson_title, "/lesson/1"};
+        const std::string link = "http://www.tavrin.com/lesson/1";
         const nlohmann::ordered_json found = {{"number", "第1课"},
                                               {"title", lesson_title},
                                               {"link", "http://www.tavrin.com/lesson/1"},
@@ -57,10 +59,10 @@ TEST(JsonRecord, AnyTitleIsWrittenAsJsonLineWritesItWhole) {
         missing["address"] = "";
         missing["error"] = "connection broken, page incomplete, 3 attempts";
 
-        EXPECT_TRUE(json_record(lesson, LineAddress{"http://res.tavrin.com/resources/1.mp4"},
+        EXPECT_TRUE(json_record(lesson, link, LineAddress{"http://res.tavrin.com/resources/1.mp4"},
                                 FetchResult{}) == json_line(found) + "\n")
             << lesson_title.size();
-        EXPECT_TRUE(json_record(lesson, LineAddress{}, failed) == json_line(missing) + "\n")
+        EXPECT_TRUE(json_record(lesson, link, LineAddress{}, failed) == json_line(missing) + "\n")
             << lesson_title.size();
     }
 }

@@ -46,7 +46,7 @@ private slots:
             }
         });
         QVERIFY(completed);
-        QVERIFY(!run.dialogShown());
+        QVERIFY(window.findChild<QProgressDialog*>() == nullptr);
         QCOMPARE(order.size(), 50);
         for (int i = 0; i < 50; ++i) {
             QCOMPARE(order[i], QString::number(i));
@@ -76,7 +76,7 @@ private slots:
         window.show();
         BackgroundRun run(&window, QStringLiteral("title"));
         std::atomic<bool> shown{false};
-        connect(&run, &BackgroundRun::dialogShownChanged, [&shown] { shown = true; });
+        when_progress_dialog_shows([&shown](QProgressDialog*) { shown = true; });
         int depth = 0;
         int deepest = 0;
         int ran = 0;
@@ -95,7 +95,7 @@ private slots:
         }));
         QCOMPARE(ran, 100);
         QCOMPARE(deepest, 1);
-        QCOMPARE(run.dialog()->value(), 100);
+        QCOMPARE(window.findChild<QProgressDialog*>()->value(), 100);
     }
 
     void anExceptionOfTheJobReachesTheWindowsThread() {
@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(ran, QStringList{QStringLiteral("before")});
         QCOMPARE(label, QStringLiteral("working"));
         QCOMPARE(maximum, 10);
-        QVERIFY(!run.dialog()->isVisible());
+        QVERIFY(!window.findChild<QProgressDialog*>()->isVisible());
     }
 };
 

@@ -24,7 +24,7 @@ class FilledList {
 public:
     explicit FilledList(int rows) {
         list.resize(300, 300);
-        std::vector<tavrin::LessonListModel::Row> cells;
+        std::vector<tavrin::LessonRow> cells;
         for (int row = 0; row < rows; ++row) {
             const std::string r = "r" + std::to_string(row);
             cells.push_back({r + "c0", r + "c1", r + "c2"});
@@ -252,7 +252,7 @@ void LessonListTest::appendManyRowsAtOnce() {
     QSignalSpy inserted(list.model(), &QAbstractItemModel::rowsInserted);
 
     constexpr int kRows = 20000;
-    std::vector<tavrin::LessonListModel::Row> rows;
+    std::vector<tavrin::LessonRow> rows;
     for (int row = 0; row < kRows; ++row) {
         rows.push_back({std::to_string(row), std::string("标题") + std::to_string(row),
                         "http://www.tavrin.com/lesson/" + std::to_string(row)});

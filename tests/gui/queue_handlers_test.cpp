@@ -18,7 +18,7 @@ std::string link_of(int row) {
 }
 
 void fill_rows(HandlerForm& form, int count) {
-    std::vector<std::array<std::string, 3>> rows;
+    std::vector<LessonRow> rows;
     for (int row = 0; row < count; ++row) {
         rows.push_back({std::to_string(row), "title", link_of(row)});
     }

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "net/fetch_batch.h"
-#include "net/fetcher.h"
+#include "net/fetch_page.h"
 #include "support/local_http_server.h"
 
 namespace tavrin::test {

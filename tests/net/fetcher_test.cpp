@@ -2,9 +2,10 @@
 // comes back for each kind of answer, and what is refused before anything is
 // sent.
 
-#include "net/fetcher.h"
+#include "net/fetch_page.h"
 
-#include "net/curl_request.h"
+#include "net/detail/request_url.h"
+#include "net/detail/retry_decision.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>

@@ -15,9 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "net/curl_request.h"
+#include "net/detail/request_url.h"
+#include "net/detail/retry_decision.h"
 #include "net/fetch_batch.h"
-#include "net/fetcher.h"
+#include "net/fetch_page.h"
 #include "support/local_http_server.h"
 
 namespace tavrin::test {
@@ -277,7 +278,7 @@ TEST(Retry, PassingFailuresAreTheOnesTriedAgain) {
     for (int status = 100; status < 600; ++status) {
         const bool passing =
             status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
-        EXPECT_EQ(is_passing_status(status), passing) << status;
+        EXPECT_EQ(detail::is_passing_status(status), passing) << status;
     }
 }
 
@@ -296,29 +297,161 @@ TEST(Retry, AStatusAfterARedirectIsTheOneLookedAt) {
 // ---------------------------------------------------------------------------
 // The waits
 
-TEST(RetryTime, ReadsSecondsAndTheThreeDateForms) {
-    const Clock::time_point now = Clock::now();
+TEST(RetryAfterWait, ReadsSecondsAndTheThreeDateForms) {
     // Sun, 06 Nov 1994 08:49:37 GMT
     const auto wall = std::chrono::system_clock::from_time_t(784111777);
-    const auto in = [&](std::chrono::seconds wait) {
-        return std::optional<Clock::time_point>(now + wait);
+    const auto in = [](std::chrono::milliseconds wait) {
+        return std::optional<std::chrono::milliseconds>(wait);
     };
 
-    EXPECT_EQ(detail::retry_time("120", now, wall), in(120s));
-    EXPECT_EQ(detail::retry_time(" 3\t", now, wall), in(3s));
-    EXPECT_EQ(detail::retry_time("0", now, wall), in(0s));
-    EXPECT_EQ(detail::retry_time("Sun, 06 Nov 1994 08:49:47 GMT", now, wall), in(10s));
-    EXPECT_EQ(detail::retry_time("Sunday, 06-Nov-94 08:49:47 GMT", now, wall), in(10s));
-    EXPECT_EQ(detail::retry_time("Sun Nov  6 08:49:47 1994", now, wall), in(10s));
+    EXPECT_EQ(detail::retry_after_wait("120", wall), in(120s));
+    EXPECT_EQ(detail::retry_after_wait(" 3\t", wall), in(3s));
+    EXPECT_EQ(detail::retry_after_wait("0", wall), in(0s));
+    EXPECT_EQ(detail::retry_after_wait("Sun, 06 Nov 1994 08:49:47 GMT", wall), in(10s));
+    EXPECT_EQ(detail::retry_after_wait("Sunday, 06-Nov-94 08:49:47 GMT", wall), in(10s));
+    EXPECT_EQ(detail::retry_after_wait("Sun Nov  6 08:49:47 1994", wall), in(10s));
+    // Counted from the moment the answer came, within its second.
+    EXPECT_EQ(detail::retry_after_wait("Sun, 06 Nov 1994 08:49:47 GMT", wall + 250ms), in(9750ms));
     // A date gone by: at once. A wait beyond a day: a day.
-    EXPECT_EQ(detail::retry_time("Sun, 06 Nov 1994 08:00:00 GMT", now, wall), in(0s));
-    EXPECT_EQ(detail::retry_time("99999999999999999999999", now, wall), in(24h));
-    EXPECT_EQ(detail::retry_time("86401", now, wall), in(24h));
-    EXPECT_EQ(detail::retry_time("Sun, 06 Nov 2094 08:49:37 GMT", now, wall), in(24h));
+    EXPECT_EQ(detail::retry_after_wait("Sun, 06 Nov 1994 08:00:00 GMT", wall), in(0s));
+    EXPECT_EQ(detail::retry_after_wait("99999999999999999999999", wall), in(24h));
+    EXPECT_EQ(detail::retry_after_wait("86401", wall), in(24h));
+    EXPECT_EQ(detail::retry_after_wait("Sun, 06 Nov 2094 08:49:37 GMT", wall), in(24h));
+    // Beyond what a clock of nanoseconds can count (the year 2262).
+    EXPECT_EQ(detail::retry_after_wait("Fri, 31 Dec 9999 23:59:59 GMT", wall), in(24h));
     // Not a time: the server named no wait.
-    EXPECT_EQ(detail::retry_time("", now, wall), std::nullopt);
-    EXPECT_EQ(detail::retry_time("soon", now, wall), std::nullopt);
+    EXPECT_EQ(detail::retry_after_wait("", wall), std::nullopt);
+    EXPECT_EQ(detail::retry_after_wait("soon", wall), std::nullopt);
 }
+
+// The decision alone: what an attempt came to, which attempt it was and the
+// time left give the wait before the next one, or none.
+struct RetryDecisionCase {
+    const char* name;
+    detail::AttemptOutcome outcome;
+    int attempt;
+    std::chrono::milliseconds time_left;
+    detail::RetryPolicy policy;
+    double jitter;
+    std::optional<std::chrono::milliseconds> wait;
+};
+
+void PrintTo(const RetryDecisionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RetryDecision : public ::testing::TestWithParam<RetryDecisionCase> {};
+
+TEST_P(RetryDecision, GivesTheWaitOrGivesUp) {
+    const RetryDecisionCase& c = GetParam();
+    EXPECT_EQ(detail::retry_wait(c.outcome, c.attempt, c.time_left, c.policy, c.jitter), c.wait);
+}
+
+constexpr detail::RetryPolicy kTwoRetries{2, 1000ms};
+constexpr std::chrono::milliseconds kMinutes = 5min;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RetryDecision,
+    ::testing::Values(
+        RetryDecisionCase{
+            "BrokenFirstAttempt", {FetchFailure::broken_read, 0, {}}, 1, kMinutes, kTwoRetries, 0.0, 1000ms},
+        RetryDecisionCase{"PauseDoublesEachAttempt",
+                          {FetchFailure::connection_refused, 0, {}},
+                          2,
+                          kMinutes,
+                          kTwoRetries,
+                          0.0,
+                          2000ms},
+        RetryDecisionCase{
+            "JitterAddsUpToAFifth", {FetchFailure::timed_out, 0, {}}, 2, kMinutes, kTwoRetries, 1.0, 2400ms},
+        RetryDecisionCase{
+            "JitterHalfway", {FetchFailure::no_answer, 0, {}}, 1, kMinutes, kTwoRetries, 0.5, 1100ms},
+        RetryDecisionCase{
+            "RetriesUsedUp", {FetchFailure::broken_read, 0, {}}, 3, kMinutes, kTwoRetries, 0.0, std::nullopt},
+        RetryDecisionCase{
+            "RetriesOff", {FetchFailure::broken_read, 0, {}}, 1, kMinutes, {0, 1000ms}, 0.0, std::nullopt},
+        RetryDecisionCase{"NegativeRetriesCountAsNone",
+                          {FetchFailure::broken_read, 0, {}},
+                          1,
+                          kMinutes,
+                          {-3, 1000ms},
+                          0.0,
+                          std::nullopt},
+        RetryDecisionCase{"NotFoundIsNotPassing",
+                          {FetchFailure::none, 404, {}},
+                          1,
+                          kMinutes,
+                          kTwoRetries,
+                          0.0,
+                          std::nullopt},
+        RetryDecisionCase{"HostNotFoundIsNotPassing",
+                          {FetchFailure::host_not_found, 0, {}},
+                          1,
+                          kMinutes,
+                          kTwoRetries,
+                          0.0,
+                          std::nullopt},
+        RetryDecisionCase{"TooLargeIsNotPassing",
+                          {FetchFailure::body_too_large, 200, {}},
+                          1,
+                          kMinutes,
+                          kTwoRetries,
+                          0.0,
+                          std::nullopt},
+        RetryDecisionCase{"ServerNamesItsWait",
+                          {FetchFailure::server_unavailable, 503, 7000ms},
+                          1,
+                          kMinutes,
+                          kTwoRetries,
+                          1.0,
+                          7000ms},
+        RetryDecisionCase{"ServerWaitGoneByIsNoWait",
+                          {FetchFailure::server_unavailable, 429, -20ms},
+                          1,
+                          kMinutes,
+                          kTwoRetries,
+                          0.0,
+                          0ms},
+        RetryDecisionCase{"ServerWithoutAWaitGetsThePause",
+                          {FetchFailure::server_unavailable, 502, {}},
+                          2,
+                          kMinutes,
+                          kTwoRetries,
+                          0.0,
+                          2000ms},
+        RetryDecisionCase{"AServerWaitOnlyCountsForNotNow",
+                          {FetchFailure::broken_read, 200, 9000ms},
+                          1,
+                          kMinutes,
+                          kTwoRetries,
+                          0.0,
+                          1000ms},
+        RetryDecisionCase{"WaitReachingTheLimit",
+                          {FetchFailure::server_unavailable, 503, 3000ms},
+                          1,
+                          3000ms,
+                          kTwoRetries,
+                          0.0,
+                          std::nullopt},
+        RetryDecisionCase{"WaitJustWithinTheLimit",
+                          {FetchFailure::server_unavailable, 503, 2999ms},
+                          1,
+                          3000ms,
+                          kTwoRetries,
+                          0.0,
+                          2999ms},
+        RetryDecisionCase{"PauseBeyondTheLimit",
+                          {FetchFailure::timed_out, 0, {}},
+                          2,
+                          1500ms,
+                          kTwoRetries,
+                          0.0,
+                          std::nullopt},
+        RetryDecisionCase{
+            "PauseCappedAtADay", {FetchFailure::timed_out, 0, {}}, 30, 48h, {40, 1000ms}, 0.0, 24h}),
+    [](const ::testing::TestParamInfo<RetryDecisionCase>& case_info) {
+        return std::string(case_info.param.name);
+    });
 
 // The waits a batch of one announced, then a cancellation from the first
 // wait longer than `cancel_after`, so that the test need not sit them out.

@@ -187,9 +187,9 @@ TEST(LineAddress, GivesAnAddressUpToTheLimitAndNoLongerOne) {
         return Bytes("<video src=\"" + address + "\">");
     };
 
-    const LineAddress fits = line_address(page(at_limit), PageResponse{}, kPrefix);
-    const LineAddress too_long = line_address(page(over_limit), PageResponse{}, kPrefix);
-    const LineAddress none = line_address(Bytes("<p>no video</p>"), PageResponse{}, kPrefix);
+    const LineAddress fits = read_lesson_page(page(at_limit), PageResponse{}, kPrefix).line;
+    const LineAddress too_long = read_lesson_page(page(over_limit), PageResponse{}, kPrefix).line;
+    const LineAddress none = read_lesson_page(Bytes("<p>no video</p>"), PageResponse{}, kPrefix).line;
 
     EXPECT_EQ(fits.address, at_limit);
     EXPECT_FALSE(fits.too_long);

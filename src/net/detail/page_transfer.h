@@ -1,49 +1,22 @@
 #pragma once
-// Inside the fetcher: the one request shape, the one result mapping and the
-// one transfer of a page, which every fetch runs on libcurl's multi interface.
-// Not for use outside src/net (and its tests).
+// One transfer of one page on libcurl: the request every fetch sends, the body
+// it collects within its bounds, and what curl's result means for the fetch.
 
 #include <curl/curl.h>
 
 #include <chrono>
 #include <cstddef>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "net/fetcher.h"
+#include "net/curl_handle.h"
+#include "net/detail/body_budget.h"
+#include "net/fetch_options.h"
+#include "net/fetch_result.h"
 
 namespace tavrin::detail {
-
-// curl_global_init, once per process, from any thread.
-void ensure_curl_initialised();
-
-// Bytes of body buffers that the transfers running at once may hold together.
-// Used on one thread only.
-class BodyBudget {
-public:
-    // For up to `parties` transfers at once (at least one).
-    BodyBudget(std::size_t limit, std::size_t parties)
-        : limit_(limit), share_(limit / (parties > 0 ? parties : 1)) {}
-    BodyBudget(const BodyBudget&) = delete;
-    BodyBudget& operator=(const BodyBudget&) = delete;
-
-    std::size_t limit() const { return limit_; }
-    // What each transfer may set aside before its bytes arrive: a server that
-    // only announces a large body must not take the others' room.
-    std::size_t share() const { return share_; }
-    // Raises a holding of `from` bytes towards `to` as far as the budget
-    // allows; gives the new holding (at least `from`).
-    std::size_t raise(std::size_t from, std::size_t to);
-    void release(std::size_t bytes) { held_ -= bytes; }
-
-private:
-    std::size_t limit_;
-    std::size_t share_;
-    std::size_t held_ = 0;
-};
 
 // One transfer of one prepared URL (see `prepare_url`): an easy handle
 // shaped by `shape_request`, the body it collects and curl's error text.
@@ -59,7 +32,7 @@ public:
     PageTransfer(const PageTransfer&) = delete;
     PageTransfer& operator=(const PageTransfer&) = delete;
 
-    CURL* handle() const { return easy_; }
+    CURL* handle() const { return easy_.get(); }
 
     // False when the request could not be shaped; `finish` then reports why
     // and the handle must not be performed.
@@ -91,8 +64,8 @@ private:
     void release_budget();
     FetchFailure timed_out_failure() const;
 
-    CURL* easy_ = nullptr;
-    curl_slist* headers_ = nullptr;
+    CurlEasy easy_;
+    CurlHeaderList headers_;
     CURLcode setup_ = CURLE_OK;
     std::size_t max_body_bytes_;
     std::chrono::milliseconds time_limit_;
@@ -116,30 +89,5 @@ private:
     std::string body_;  // the buffer, charged to the budget; the result's body at the end
     char error_text_[CURL_ERROR_SIZE] = {};
 };
-
-// A URL as it goes out, or why it does not.
-struct PreparedUrl {
-    std::string url;  // empty when refused
-    FetchFailure refusal = FetchFailure::none;
-    std::string detail;
-};
-
-// `url` (UTF-8) as it goes out: in GB18030, trailing white space removed,
-// each space after the URL's start sent as %20 (as browsers send a link with
-// a space), the fragment cut, "." and ".." segments resolved. Refused when
-// empty, holding a control character, without a scheme, malformed, or not
-// http or https.
-PreparedUrl prepare_url(std::string_view url);
-
-// The result for a refused URL: the empty byte set, nothing sent.
-FetchResult refused_result(const PreparedUrl& prepared);
-
-// The value of a Retry-After header (blanks around it allowed) as the time to
-// try again, for a response that arrived at `now` (`wall_now` by the calendar):
-// a number of seconds, or an HTTP date. None when it is neither; a date in the
-// past is `now`; a wait beyond a day counts as a day.
-std::optional<std::chrono::steady_clock::time_point> retry_time(
-    std::string_view value, std::chrono::steady_clock::time_point now,
-    std::chrono::system_clock::time_point wall_now);
 
 }  // namespace tavrin::detail

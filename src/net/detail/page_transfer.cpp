@@ -1,60 +1,18 @@
-#include "net/fetcher.h"
+#include "net/detail/page_transfer.h"
 
-#include <curl/curl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
-#include <ctime>
-#include <memory>
-#include <mutex>
 #include <new>
-#include <string_view>
 
-#include "net/curl_request.h"
+#include "net/detail/retry_decision.h"
 #include "text/ascii_case.h"
-#include "text/gb18030.h"
 
-namespace tavrin {
-namespace detail {
+namespace tavrin::detail {
+
 namespace {
-
-struct CurlUrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct CurlStringDeleter {
-    void operator()(char* text) const { curl_free(text); }
-};
-using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
-using CurlString = std::unique_ptr<char, CurlStringDeleter>;
-
-bool is_trailing_space(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-// Where the first byte below 0x20 or 0x7F stands; npos when there is none.
-std::size_t first_control_character(std::string_view text) {
-    const auto found = std::find_if(
-        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; });
-    return found == text.end() ? std::string_view::npos : static_cast<std::size_t>(found - text.begin());
-}
-
-// A space inside a link goes out as %20, as browsers send it; spaces before
-// the URL's start are left to be refused.
-std::string with_inner_spaces_encoded(std::string_view text) {
-    const std::size_t start = std::min(text.find_first_not_of(' '), text.size());
-    std::string shaped(text.substr(0, start));
-    for (const char c : text.substr(start)) {
-        if (c == ' ') {
-            shaped += "%20";
-        } else {
-            shaped += c;
-        }
-    }
-    return shaped;
-}
 
 // The whole request, for `fetch_page` and `fetch_batch` alike. Every option
 // that shapes what goes on the wire is set here and nowhere else.
@@ -210,230 +168,6 @@ FetchFailure failure_of(CURLcode code, CURL* easy) {
     }
 }
 
-}  // namespace
-
-void ensure_curl_initialised() {
-    static std::once_flag once;
-    static CURLcode result = CURLE_OK;
-    std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (result == CURLE_OUT_OF_MEMORY) {
-        throw std::bad_alloc();
-    }
-}
-
-PreparedUrl prepare_url(std::string_view url) {
-    PreparedUrl prepared;
-    // The URL goes out in the desktop's encoding, as its platform sends it.
-    const Gb18030 on_the_wire = encode_gb18030(url);
-    std::string_view text = on_the_wire.view();
-    while (!text.empty() && is_trailing_space(text.back())) {
-        text.remove_suffix(1);
-    }
-    if (text.empty()) {
-        prepared.refusal = FetchFailure::empty_url;
-        prepared.detail = "the URL is empty";
-        return prepared;
-    }
-    if (text.size() > kMaxUrlBytes) {
-        prepared.refusal = FetchFailure::url_too_long;
-        prepared.detail = "the URL is " + std::to_string(text.size()) + " bytes long, more than the " +
-                          std::to_string(kMaxUrlBytes) + " a request carries";
-        return prepared;
-    }
-    if (const std::size_t at = first_control_character(text); at != std::string_view::npos) {
-        prepared.refusal = FetchFailure::control_character;
-        prepared.detail = "the URL holds a control character (byte " + std::to_string(at + 1) + ")";
-        return prepared;
-    }
-    ensure_curl_initialised();
-    CurlUrl handle(curl_url());
-    if (!handle) {
-        throw std::bad_alloc();
-    }
-    // No flags: a scheme is required (never guessed), a space is refused (so
-    // a leading one is), and "." and ".." segments are resolved.
-    const std::string shaped = with_inner_spaces_encoded(text);
-    if (CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, shaped.c_str(), 0); rc != CURLUE_OK) {
-        if (rc == CURLUE_OUT_OF_MEMORY) {
-            throw std::bad_alloc();
-        }
-        prepared.refusal = FetchFailure::malformed_url;
-        prepared.detail = std::string("the URL cannot be split: ") + curl_url_strerror(rc);
-        return prepared;
-    }
-    char* raw = nullptr;
-    if (curl_url_get(handle.get(), CURLUPART_SCHEME, &raw, 0) != CURLUE_OK) {
-        prepared.refusal = FetchFailure::malformed_url;
-        prepared.detail = "the URL has no scheme";
-        return prepared;
-    }
-    const CurlString scheme(raw);  // curl gives it in lower case
-    if (std::string_view(scheme.get()) != "http" && std::string_view(scheme.get()) != "https") {
-        prepared.refusal = FetchFailure::unsupported_scheme;
-        prepared.detail = std::string("the scheme \"") + scheme.get() + "\" is not http or https";
-        return prepared;
-    }
-    // The fragment is never sent.
-    if (CURLUcode rc = curl_url_set(handle.get(), CURLUPART_FRAGMENT, nullptr, 0); rc != CURLUE_OK) {
-        if (rc == CURLUE_OUT_OF_MEMORY) {
-            throw std::bad_alloc();
-        }
-    }
-    raw = nullptr;
-    if (CURLUcode rc = curl_url_get(handle.get(), CURLUPART_URL, &raw, 0); rc != CURLUE_OK) {
-        if (rc == CURLUE_OUT_OF_MEMORY) {
-            throw std::bad_alloc();
-        }
-        prepared.refusal = FetchFailure::malformed_url;
-        prepared.detail = std::string("the URL cannot be put together: ") + curl_url_strerror(rc);
-        return prepared;
-    }
-    const CurlString whole(raw);
-    prepared.url = whole.get();
-    return prepared;
-}
-
-FetchResult refused_result(const PreparedUrl& prepared) {
-    FetchResult result;
-    result.failure = prepared.refusal;
-    result.detail = prepared.detail;
-    result.attempts = 0;
-    return result;
-}
-
-std::optional<std::chrono::steady_clock::time_point> retry_time(
-    std::string_view value, std::chrono::steady_clock::time_point now,
-    std::chrono::system_clock::time_point wall_now) {
-    using namespace std::chrono;
-    constexpr seconds kLongest = hours(24);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
-        value.remove_prefix(1);
-    }
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
-        value.remove_suffix(1);
-    }
-    if (value.empty()) {
-        return std::nullopt;
-    }
-    if (std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        // Any number of digits: a value too large to read is more than a day.
-        std::uint64_t count = 0;
-        const auto read = std::from_chars(value.data(), value.data() + value.size(), count);
-        const bool too_large = read.ec != std::errc() || count > static_cast<std::uint64_t>(kLongest.count());
-        return now + (too_large ? kLongest : seconds(static_cast<seconds::rep>(count)));
-    }
-    // curl reads the three date forms HTTP allows (and a few more).
-    const std::string date(value);
-    const std::time_t when = curl_getdate(date.c_str(), nullptr);
-    if (when == -1) {
-        return std::nullopt;
-    }
-    const auto wait = system_clock::from_time_t(when) - wall_now;
-    if (wait <= system_clock::duration::zero()) {
-        return now;
-    }
-    return now + std::min(duration_cast<milliseconds>(wait), duration_cast<milliseconds>(kLongest));
-}
-
-std::size_t BodyBudget::raise(std::size_t from, std::size_t to) {
-    if (to <= from) {
-        return from;
-    }
-    const std::size_t granted = std::min(to - from, limit_ - held_);
-    held_ += granted;
-    return from + granted;
-}
-
-PageTransfer::PageTransfer(const std::string& request_url, const FetchOptions& options, BodyBudget& budget)
-    : max_body_bytes_(options.max_body_bytes),
-      time_limit_(options.time_limit),
-      started_(std::chrono::steady_clock::now()),
-      budget_(budget) {
-    if (options.watch_body) {
-        watch_ = options.watch_body();
-    }
-    ensure_curl_initialised();
-    easy_ = curl_easy_init();
-    if (!easy_) {
-        throw std::bad_alloc();
-    }
-    headers_ = curl_slist_append(nullptr, "Accept: */*");
-    if (!headers_) {
-        curl_easy_cleanup(easy_);
-        throw std::bad_alloc();
-    }
-    setup_ = shape_request(easy_, request_url, options, headers_, error_text_, &PageTransfer::receive,
-                           &PageTransfer::receive_header, &PageTransfer::request_goes_out, this);
-}
-
-PageTransfer::~PageTransfer() {
-    release_budget();
-    curl_easy_cleanup(easy_);
-    curl_slist_free_all(headers_);
-}
-
-void PageTransfer::release_budget() {
-    budget_.release(charged_);
-    charged_ = 0;
-}
-
-std::size_t PageTransfer::receive(char* data, std::size_t size, std::size_t count, void* self_pointer) {
-    auto* self = static_cast<PageTransfer*>(self_pointer);
-    const std::size_t length = size * count;
-    try {
-        // Returning less than `length` makes curl end the transfer (a write error).
-        return self->store(std::string_view(data, length)) ? length : 0;
-    } catch (...) {
-        // No exception may cross curl; it is raised again after the transfer.
-        self->receive_error_ = std::current_exception();
-        return 0;
-    }
-}
-
-bool PageTransfer::store(std::string_view piece) {
-    awaiting_answer_ = false;
-    if (!content_encoding_.empty()) {
-        // Compressed bytes are no page the program can read.
-        stop_ = Stop::encoding;
-        return false;
-    }
-    if (first_piece_) {
-        first_piece_ = false;
-        // A body that announces its length gets its buffer at once, within the
-        // limits and the transfer's share of the budget.
-        curl_off_t announced = -1;
-        if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
-            announced > 0) {
-            const std::size_t length =
-                std::min({static_cast<std::size_t>(announced), max_body_bytes_, budget_.share()});
-            make_room(length, length, true);  // the rest grows as it comes
-        }
-    }
-    std::size_t keep = std::min(piece.size(), max_body_bytes_ - body_.size());
-    // Doubling keeps the copies of a growing body linear in its size.
-    if (!make_room(body_.size() + keep, 2 * charged_)) {
-        keep = charged_ - body_.size();
-        stop_ = Stop::budget;
-    }
-    body_.append(piece.data(), keep);
-    if (stop_ == Stop::no && keep < piece.size()) {
-        stop_ = Stop::size_limit;
-    }
-    if (stop_ != Stop::no) {
-        return false;
-    }
-    if (watch_) {
-        if (const std::optional<std::size_t> decided = watch_(body_)) {
-            body_.resize(std::min(*decided, body_.size()));
-            stop_ = Stop::decided;
-            return false;
-        }
-    }
-    return true;
-}
-
-namespace {
-
 // A large body is written once, page after page, and every fresh page of
 // memory costs a fault: 25 MB take about 6,000 faults in pages of 4 KiB, and
 // those faults were the greater part of reading a large course page. Huge
@@ -469,6 +203,85 @@ void advise_page_buffer(char* data, std::size_t size, bool fill_expected) {
 }
 
 }  // namespace
+
+PageTransfer::PageTransfer(const std::string& request_url, const FetchOptions& options, BodyBudget& budget)
+    : max_body_bytes_(options.max_body_bytes),
+      time_limit_(options.time_limit),
+      started_(std::chrono::steady_clock::now()),
+      budget_(budget) {
+    if (options.watch_body) {
+        watch_ = options.watch_body();
+    }
+    easy_ = make_curl_easy();
+    headers_ = make_curl_header_list({"Accept: */*"});
+    setup_ =
+        shape_request(easy_.get(), request_url, options, headers_.get(), error_text_, &PageTransfer::receive,
+                      &PageTransfer::receive_header, &PageTransfer::request_goes_out, this);
+}
+
+PageTransfer::~PageTransfer() {
+    release_budget();
+}
+
+void PageTransfer::release_budget() {
+    budget_.release(charged_);
+    charged_ = 0;
+}
+
+std::size_t PageTransfer::receive(char* data, std::size_t size, std::size_t count, void* self_pointer) {
+    auto* self = static_cast<PageTransfer*>(self_pointer);
+    const std::size_t length = size * count;
+    try {
+        // Returning less than `length` makes curl end the transfer (a write error).
+        return self->store(std::string_view(data, length)) ? length : 0;
+    } catch (...) {
+        // No exception may cross curl; it is raised again after the transfer.
+        self->receive_error_ = std::current_exception();
+        return 0;
+    }
+}
+
+bool PageTransfer::store(std::string_view piece) {
+    awaiting_answer_ = false;
+    if (!content_encoding_.empty()) {
+        // Compressed bytes are no page the program can read.
+        stop_ = Stop::encoding;
+        return false;
+    }
+    if (first_piece_) {
+        first_piece_ = false;
+        // A body that announces its length gets its buffer at once, within the
+        // limits and the transfer's share of the budget.
+        curl_off_t announced = -1;
+        if (curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+            announced > 0) {
+            const std::size_t length =
+                std::min({static_cast<std::size_t>(announced), max_body_bytes_, budget_.share()});
+            make_room(length, length, true);  // the rest grows as it comes
+        }
+    }
+    std::size_t keep = std::min(piece.size(), max_body_bytes_ - body_.size());
+    // Doubling keeps the copies of a growing body linear in its size.
+    if (!make_room(body_.size() + keep, 2 * charged_)) {
+        keep = charged_ - body_.size();
+        stop_ = Stop::budget;
+    }
+    body_.append(piece.data(), keep);
+    if (stop_ == Stop::no && keep < piece.size()) {
+        stop_ = Stop::size_limit;
+    }
+    if (stop_ != Stop::no) {
+        return false;
+    }
+    if (watch_) {
+        if (const std::optional<std::size_t> decided = watch_(body_)) {
+            body_.resize(std::min(*decided, body_.size()));
+            stop_ = Stop::decided;
+            return false;
+        }
+    }
+    return true;
+}
 
 bool PageTransfer::make_room(std::size_t needed, std::size_t wanted, bool fill_expected) {
     if (needed <= charged_) {
@@ -511,8 +324,11 @@ std::size_t PageTransfer::receive_header(char* data, std::size_t size, std::size
         }
     }
     if (const std::optional<std::string_view> retry_after = header_value(line, "retry-after")) {
-        self->retry_at_ =
-            retry_time(*retry_after, std::chrono::steady_clock::now(), std::chrono::system_clock::now());
+        if (const auto wait = retry_after_wait(*retry_after, std::chrono::system_clock::now())) {
+            self->retry_at_ = std::chrono::steady_clock::now() + *wait;
+        } else {
+            self->retry_at_.reset();
+        }
     }
     if (line == "\r\n" || line == "\n") {
         self->headers_complete_ = true;
@@ -546,7 +362,7 @@ FetchResult PageTransfer::finish(CURLcode code) {
     FetchResult result;
     // Of the last response, after any redirects: the one the body came with.
     char* content_type = nullptr;
-    if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type) {
+    if (curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type) {
         result.content_type = content_type;
     }
     if (setup_ != CURLE_OK) {
@@ -560,7 +376,7 @@ FetchResult PageTransfer::finish(CURLcode code) {
     // answer now, whether or not the body of that answer arrived whole.
     long status = 0;
     const bool not_now = headers_complete_ &&
-                         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+                         curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
                          is_passing_status(static_cast<int>(status));
     const auto server_unavailable = [&] {
         result.failure = FetchFailure::server_unavailable;
@@ -608,7 +424,7 @@ FetchResult PageTransfer::finish(CURLcode code) {
         result.body = Bytes(std::move(body_));
         return result;
     }
-    result.failure = code == CURLE_OPERATION_TIMEDOUT ? timed_out_failure() : failure_of(code, easy_);
+    result.failure = code == CURLE_OPERATION_TIMEDOUT ? timed_out_failure() : failure_of(code, easy_.get());
     if (code == CURLE_OK || keeps_partial_body(code)) {
         result.body = Bytes(std::move(body_));
     }
@@ -618,45 +434,4 @@ FetchResult PageTransfer::finish(CURLcode code) {
     return result;
 }
 
-}  // namespace detail
-
-bool is_passing_failure(FetchFailure failure) {
-    switch (failure) {
-        case FetchFailure::connection_refused:
-        case FetchFailure::timed_out:
-        case FetchFailure::no_answer:
-        case FetchFailure::broken_read:
-        case FetchFailure::server_unavailable:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool is_passing_status(int status) {
-    return status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
-}
-
-std::string passing_status_text(int status) {
-    switch (status) {
-        case 429:
-            return "429 Too Many Requests";
-        case 500:
-            return "500 Internal Server Error";
-        case 502:
-            return "502 Bad Gateway";
-        case 503:
-            return "503 Service Unavailable";
-        case 504:
-            return "504 Gateway Timeout";
-        default:
-            return std::to_string(status);
-    }
-}
-
-bool certificate_rejected(const FetchResult& result) {
-    return result.failure == FetchFailure::tls_failure &&
-           result.detail.find("certificate") != std::string::npos;
-}
-
-}  // namespace tavrin
+}  // namespace tavrin::detail

@@ -1,4 +1,4 @@
-// The address watch on a real transfer: a lesson page stops downloading as
+// A run of lesson pages on real transfers: a lesson page stops downloading as
 // soon as its address is decided, and one without an address ends at the
 // bounds of a lesson page.
 
@@ -7,10 +7,9 @@
 #include <chrono>
 #include <string>
 
-#include "net/fetcher.h"
 #include "net/page_bounds.h"
-#include "resolve/address_watch.h"
 #include "resolve/download_address.h"
+#include "runs/lesson_page_run.h"
 #include "support/local_http_server.h"
 
 namespace tavrin::test {
@@ -23,15 +22,21 @@ struct Fetched {
     FetchResult fetched;
 };
 
+// The page at `url` alone, resolved as every run resolves its pages.
 Fetched fetch_lesson_page(const std::string& url) {
-    FetchOptions options = lesson_page_fetch_options();
-    options.watch_body = [] {
-        return BodyWatch(AddressWatch(kPrefix));
-    };
+    const std::vector<std::string> urls{url};
     Fetched result;
-    result.fetched = fetch_page(url, options);
-    result.address =
-        find_download_address(std::move(result.fetched.body), result.fetched.response(), kPrefix);
+    int resolved = 0;
+    run_lesson_pages(LessonPageRun{urls,
+                                   lesson_pages_batch_options(),
+                                   kPrefix,
+                                   {},
+                                   [&](std::size_t, const LessonPage& page, const FetchResult& fetched) {
+                                       ++resolved;
+                                       result.address = page.line.address;
+                                       result.fetched = fetched;
+                                   }});
+    EXPECT_EQ(resolved, 1);
     return result;
 }
 

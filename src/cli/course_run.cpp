@@ -1,0 +1,210 @@
+#include "cli/course_run.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/chosen_lessons.h"
+#include "cli/course_reading.h"
+#include "cli/replacing_file.h"
+#include "cli/reported_resolve.h"
+#include "handoff/lesson_file_names.h"
+#include "listing/course_page.h"
+#include "text/url_password.h"
+
+namespace tavrin {
+
+namespace {
+
+// The lessons a run resolves: their positions on the course page (1-based)
+// and their links, in page order.
+struct ChosenLessons {
+    std::vector<std::size_t> positions;
+    std::vector<std::string> links;
+};
+
+// What resolving the chosen lessons came to.
+struct Resolved {
+    std::size_t unresolved = 0;
+    std::vector<Aria2Lesson> for_aria2;  // with --aria2-rpc: each lesson that gave an address
+};
+
+class CourseRun {
+public:
+    CourseRun(const CourseRequest& request, const Site& site, Console& console)
+        : request_(request),
+          site_(site),
+          console_(console),
+          shown_url_(url_without_password(request.course_url)),
+          destination_(request.output_path.empty() ? "standard output" : request.output_path) {}
+
+    int run() {
+        if (!open_destination() || !aria2_answers_first()) {
+            return 1;
+        }
+        const std::optional<CoursePageLessons> page = read_course_page();
+        if (!page) {
+            return 1;
+        }
+        const std::optional<ChosenLessons> chosen = choose_lessons(*page);
+        if (!chosen) {
+            return 1;
+        }
+        const std::optional<Resolved> resolved = resolve(*page, *chosen);
+        if (!resolved) {
+            return 1;
+        }
+        return write_or_hand_off(*resolved, chosen->links.size());
+    }
+
+private:
+    bool to_file() const { return !request_.output_path.empty(); }
+    // A file that is replaced keeps what it had until the end; a FIFO or a
+    // device has had the records as they came, as standard output has.
+    bool replaces_file() const { return file_ && !file_->writes_through(); }
+
+    // Ends the run early: says why (unless already said), and that nothing
+    // the user pointed at was changed.
+    bool stop(const std::string& reason = {}) {
+        if (!reason.empty()) {
+            write_error_line(console_.err, reason);
+        }
+        if (replaces_file()) {
+            write_error_line(console_.err, destination_ + " left as it was");
+        }
+        if (request_.aria2) {
+            std::fputs("tavrin-links-cli: nothing sent to aria2\n", console_.err);
+        }
+        return false;
+    }
+
+    // Made first: a file that cannot be written is known before any fetch.
+    bool open_destination() {
+        if (!to_file()) {
+            return true;
+        }
+        file_.emplace(request_.output_path);
+        if (!file_->is_open()) {
+            write_error_line(console_.err, destination_ + ": " + file_->open_error());
+            return false;
+        }
+        return true;
+    }
+
+    // Asked before any fetch: an aria2 that is not running or does not take
+    // the secret would otherwise be found out after the whole course.
+    bool aria2_answers_first() { return !request_.aria2 || aria2_answers(*request_.aria2, console_); }
+
+    // The page is held once, as its text, for the whole run: each record
+    // takes its cells from it.
+    std::optional<CoursePageLessons> read_course_page() {
+        FetchResult fetched = fetch_page(request_.course_url, request_.course_fetch);
+        if (fetched.failure != FetchFailure::none) {
+            // The lessons of a part of the page would pass for the whole
+            // course: none of them is resolved.
+            stop(shown_url_ + ": " + course_page_failure_reason(fetched) + ", so no lesson is resolved");
+            return std::nullopt;
+        }
+        std::optional<CoursePageLessons> page(std::in_place, std::move(fetched.body), fetched.response());
+        report_unreadable_bytes(request_.course_url, page->read(), console_.err);
+        if (page->size() == 0) {
+            stop(shown_url_ + ": " + no_lessons_reason(page->read(), fetched));
+            return std::nullopt;
+        }
+        return page;
+    }
+
+    std::optional<ChosenLessons> choose_lessons(const CoursePageLessons& page) {
+        if (!report_chosen_lessons(request_.items, page.size(), console_.err)) {
+            stop();
+            return std::nullopt;
+        }
+        ChosenLessons chosen;
+        for (std::size_t position = 1; position <= page.size(); ++position) {
+            if (request_.items.contains(position)) {
+                chosen.positions.push_back(position);
+                chosen.links.push_back(site_.origin + std::string(page.cells(position - 1).path));
+            }
+        }
+        return chosen;
+    }
+
+    // Names and numbers are those of the whole course, whichever lessons are
+    // chosen, so that files fetched on different days sort together.
+    std::optional<Resolved> resolve(const CoursePageLessons& page, const ChosenLessons& chosen) {
+        Resolved resolved;
+        Utf8LineWriter out(file_ ? file_->stream() : console_.out);
+        const auto resolve_each = [&](const ResolvedLine& take) {
+            return resolve_reported(chosen.links, request_.lessons, site_.resource_prefix, kLessonNoun,
+                                    console_, take, chosen.positions);
+        };
+        if (request_.aria2) {
+            LessonFileNames file_names(page.size());
+            resolved.unresolved =
+                resolve_each([&](std::size_t index, const LineAddress& line, const FetchResult&) {
+                    if (line.address.empty()) {
+                        return;
+                    }
+                    const std::size_t position = chosen.positions[index];
+                    const LessonCells cells = page.cells(position - 1);
+                    resolved.for_aria2.push_back(
+                        {position,
+                         {line.address, file_names.name(position, cells.number, cells.title, line.address)}});
+                });
+        } else {
+            CourseRecordWriter records(request_.format, page.size(), out);
+            resolved.unresolved =
+                resolve_each([&](std::size_t index, const LineAddress& line, const FetchResult& fetched) {
+                    const std::size_t position = chosen.positions[index];
+                    records.write(position - 1, page.cells(position - 1), chosen.links[index], line, fetched);
+                    // Each record goes out at once, so that a reader further
+                    // down a pipeline can start on it.
+                    out.flush();
+                });
+        }
+        out.flush();
+        if (out.failed()) {
+            write_error_line(console_.err,
+                             "could not write the records to " + destination_ + ": " + out.failure());
+            return std::nullopt;
+        }
+        return resolved;
+    }
+
+    int write_or_hand_off(const Resolved& resolved, std::size_t chosen_count) {
+        if (replaces_file() && resolved.unresolved == chosen_count) {
+            // A list without a single address is no reason to lose the one
+            // there was.
+            report_unresolved_count(resolved.unresolved, chosen_count, kLessonNoun, console_);
+            stop();
+            return 1;
+        }
+        if (file_) {
+            std::string error;
+            if (!file_->commit(error)) {
+                write_error_line(console_.err, "could not write " + destination_ + ": " + error);
+                return 1;
+            }
+        }
+        const std::size_t not_added =
+            request_.aria2 ? send_to_aria2(*request_.aria2, resolved.for_aria2, console_) : 0;
+        const bool some_unresolved =
+            report_unresolved_count(resolved.unresolved, chosen_count, kLessonNoun, console_);
+        return some_unresolved || not_added > 0 ? 1 : 0;
+    }
+
+    const CourseRequest& request_;
+    const Site& site_;
+    Console& console_;
+    const std::string shown_url_;
+    const std::string destination_;
+    std::optional<ReplacingFile> file_;
+};
+
+}  // namespace
+
+int run_course(const CourseRequest& request, const Site& site, Console& console) {
+    return CourseRun(request, site, console).run();
+}
+
+}  // namespace tavrin
