@@ -54,12 +54,26 @@ KeyringAnswer ask_keyring(Browser browser) {
     older.name = "chrome_libsecret_os_crypt_password";
     older.flags = SECRET_SCHEMA_NONE;
 
+    // libsecret speaks over GLib's shared session bus connection, which by
+    // default ends the program when the bus goes away: not this program.
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (bus == nullptr) {
+        std::string problem = error != nullptr && error->message != nullptr ? error->message : "unknown failure";
+        g_clear_error(&error);
+        return {std::nullopt, "the desktop's keyring could not be asked: " + problem};
+    }
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+
     const char* application = browser == Browser::chrome ? "chrome" : "chromium";
     std::string problem;
     std::optional<std::string> password = look_up(current, application, problem);
     if (!password && problem.empty()) {
         password = look_up(older, nullptr, problem);
     }
+    // Nothing of the keyring stays connected after the question.
+    secret_service_disconnect();
+    g_object_unref(bus);
     if (password) {
         return {std::move(password), {}};
     }
