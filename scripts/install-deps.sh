@@ -15,12 +15,12 @@ package=(desktop-file-utils appstream dpkg-dev file)
 # clang and its runtimes (libFuzzer among them) build the fuzz targets; aria2c
 # downloads a course in the command line's end-to-end test; Boost.Regex is the
 # reference the lesson search is compared with; a headless Chromium writes the
-# real cookie store that the cookie reading is checked against, and a
-# dbus-daemon stands for a session bus without a keyring; the test run also
-# builds the benchmarks (without running them), so that they keep up with the
-# code.
+# real cookie stores that the cookie reading is checked against, one with its
+# key in a GNOME Keyring on a session bus of the test's own (dbus-daemon); the
+# test run also builds the benchmarks (without running them), so that they
+# keep up with the code.
 test=(libgtest-dev libgmock-dev libboost-regex-dev xvfb xauth openssl curl clang libclang-rt-dev aria2
-      libbenchmark-dev chromium dbus-daemon)
+      libbenchmark-dev chromium dbus-daemon gnome-keyring)
 bench=(time)
 
 case "${1:-test}" in
