@@ -96,7 +96,12 @@ KeyringAnswer KeyringKeyProvider::safe_storage_password(Browser browser) {
     auto lookup = std::make_shared<Lookup>();
     try {
         std::thread([lookup, browser] {
-            KeyringAnswer answer = ask_keyring(browser);
+            KeyringAnswer answer;
+            try {
+                answer = ask_keyring(browser);
+            } catch (const std::exception& failure) {
+                answer = {std::nullopt, std::string("the desktop's keyring could not be asked: ") + failure.what()};
+            }
             const std::lock_guard lock(lookup->mutex);
             lookup->answer = std::move(answer);
             lookup->done = true;

@@ -136,6 +136,10 @@ TEST(FirefoxProfiles, SaysWhyNoStoreIsFound) {
     EXPECT_EQ(cookie_store_location(Browser::firefox, "", home.folders()).error,
               ini + " names no default profile; name one as firefox:PROFILE");
 
+    home.file(".mozilla/firefox/profiles.ini", "[Profile0]\nName=x\nPath=work.folder\n" + std::string(1024 * 1024, ';'));
+    EXPECT_EQ(cookie_store_location(Browser::firefox, "", home.folders()).error,
+              ini + ": larger than 1 MiB, not a list of profiles");
+
     home.file(".mozilla/firefox/profiles.ini", "[General]\nVersion=2\n");
     EXPECT_EQ(cookie_store_location(Browser::firefox, "", home.folders()).error, ini + " lists no profile");
 
