@@ -53,6 +53,17 @@ ChromiumCookie encrypted(std::string host_key, std::string name, std::string_vie
     return cookie;
 }
 
+// A cookie whose value is not encrypted: in the plain column, or in the
+// encrypted one without a version mark.
+ChromiumCookie unencrypted(std::string name, std::string value, bool in_encrypted_column) {
+    ChromiumCookie cookie;
+    cookie.host_key = "www.tavrin.com";
+    cookie.name = std::move(name);
+    (in_encrypted_column ? cookie.encrypted_value : cookie.value) = std::move(value);
+    cookie.expires_utc = chromium_time(kFuture);
+    return cookie;
+}
+
 CookieJar read_profile(const std::string& profile, KeyProvider& keys, Browser browser = Browser::chromium) {
     CookieSource source;
     source.kind = CookieSource::Kind::browser;
@@ -63,12 +74,7 @@ CookieJar read_profile(const std::string& profile, KeyProvider& keys, Browser br
 
 // Every value holds "secret" so that a test can see that none leaks.
 void add_all_forms(TestDatabase& db, bool digest) {
-    ChromiumCookie plain;
-    plain.host_key = "www.tavrin.com";
-    plain.name = "plain";
-    plain.value = "secret-plain";
-    plain.expires_utc = chromium_time(kFuture);
-    add_chromium_cookie(db, plain);
+    add_chromium_cookie(db, unencrypted("plain", "secret-plain", false));
     add_chromium_cookie(db, encrypted(".tavrin.com", "fixed", "v10", "peanuts", "secret-fixed", digest));
     ChromiumCookie keyring = encrypted("res.tavrin.com", "keyring", "v11", kKeyringPassword, "secret-keyring", digest);
     keyring.path = "/resources";
@@ -81,12 +87,7 @@ void add_all_forms(TestDatabase& db, bool digest) {
     session.expires_utc = 0;
     session.has_expires = false;
     add_chromium_cookie(db, session);
-    ChromiumCookie unmarked;
-    unmarked.host_key = "www.tavrin.com";
-    unmarked.name = "unmarked";
-    unmarked.encrypted_value = "secret-unmarked";
-    unmarked.expires_utc = chromium_time(kFuture);
-    add_chromium_cookie(db, unmarked);
+    add_chromium_cookie(db, unencrypted("unmarked", "secret-unmarked", true));
 }
 
 const std::vector<std::string> kAllFormsRead{
