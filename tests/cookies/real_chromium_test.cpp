@@ -6,6 +6,7 @@
 // and later put the host digest before each value.
 
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -117,6 +118,26 @@ StoredForm stored_form(const std::string& store) {
     return form;
 }
 
+// Stores a password in the default keyring under the schema that Chromium
+// used before "chrome_libsecret_os_crypt_password_v2".
+void store_older_password(const char* password) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    ASSERT_NE(bus, nullptr) << error->message;
+    // The test's bus goes away at its end; the test stays.
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    SecretSchema older{};
+    older.name = "chrome_libsecret_os_crypt_password";
+    older.flags = SECRET_SCHEMA_NONE;
+    const gboolean stored = secret_password_store_sync(&older, SECRET_COLLECTION_DEFAULT, "Chrome Safe Storage",
+                                                       password, nullptr, &error, nullptr);
+    const std::string problem = error != nullptr ? error->message : "";
+    g_clear_error(&error);
+    secret_service_disconnect();
+    g_object_unref(bus);
+    ASSERT_TRUE(stored) << problem;
+}
+
 CookieSource chromium_profile(const std::string& path) {
     CookieSource source;
     source.kind = CookieSource::Kind::browser;
@@ -198,9 +219,16 @@ TEST(RealChromium, ItsV11CookiesReadBackWithTheKeyFromTheKeyring) {
     EXPECT_EQ(form.mark, "v11") << "chromium's log ends with:\n" << test::log_tail(folder.path("chromium.log"));
     EXPECT_GE(form.version, 24);
 
-    const KeyringAnswer chrome = keyring.safe_storage_password(Browser::chrome);
-    EXPECT_FALSE(chrome.password) << "Chromium's password is not Chrome's";
+    EXPECT_EQ(keyring.safe_storage_password(Browser::chrome).problem,
+              "the desktop's keyring holds no \"Chrome Safe Storage\" password")
+        << "Chromium's password is not Chrome's";
     server.expect_read_back(read_cookies(chromium_profile(user_data), {"127.0.0.1"}, keyring));
+
+    // A password of the older schema, which names no browser, is taken when
+    // the current one holds none for the browser.
+    store_older_password("older password");
+    EXPECT_EQ(keyring.safe_storage_password(Browser::chrome).password, "older password");
+    EXPECT_NE(keyring.safe_storage_password(Browser::chromium).password, "older password");
 
     // Without the keyring the same store gives its values up as undecryptable.
     FixedKeyProvider no_keyring({std::nullopt, "no keyring"});
