@@ -4,7 +4,7 @@
 // (`--cookies-from-browser BROWSER[:PROFILE]`), and the text the window keeps
 // the choice as (settings key "cookies/source"). Cookies let a run see the
 // lessons that the site lists only to its members; they are read, never
-// written anywhere, and never shown (see cookie_reading.h).
+// written back, and never shown (see cookie_reading.h).
 
 #include <optional>
 #include <string>
