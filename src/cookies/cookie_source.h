@@ -41,6 +41,9 @@ CookieSourceChoice cookie_file_source(std::string_view file);
 // case of letters.
 CookieSourceChoice browser_cookie_source(std::string_view value);
 
+// The window's settings key for the source.
+inline constexpr std::string_view kCookieSourceSetting = "cookies/source";
+
 // The settings form: "none", "file:PATH", "BROWSER" or "BROWSER:PROFILE".
 std::string cookie_source_setting(const CookieSource& source);
 // Reads the settings form back; an empty setting is "none".
