@@ -1,11 +1,12 @@
 #pragma once
 // The keyring password of Chromium and Chrome, asked of the desktop's Secret
-// Service (GNOME Keyring, KWallet's bridge, KeePassXC ...) through libsecret,
+// Service (GNOME Keyring, KeePassXC ...) through libsecret,
 // where those browsers keep it on Linux: an item of the schema
 // "chrome_libsecret_os_crypt_password_v2" whose attribute "application" is
 // "chromium" or "chrome", or else of the older schema
 // "chrome_libsecret_os_crypt_password". The password is handed to the reader
-// and to no one else.
+// and to no one else. (Under KDE those browsers keep it in KWallet's own
+// folder "Chromium Keys" instead, which is not read here.)
 //
 // The question never hangs: without a session bus (no
 // DBUS_SESSION_BUS_ADDRESS) it is not asked at all, since libsecret would
