@@ -7,17 +7,20 @@
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkg-config libcurl4-openssl-dev libpcre2-dev libcli11-dev
-       nlohmann-json3-dev qt6-base-dev qt6-qpa-plugins help2man)
+       nlohmann-json3-dev qt6-base-dev qt6-qpa-plugins help2man libsqlite3-dev libsecret-1-dev libssl-dev)
 run=(fonts-wqy-microhei libqt6svg6)
 # The validators of the installed desktop files, and what CPack needs to build a
 # .deb and compute its dependencies (dpkg-shlibdeps, file).
 package=(desktop-file-utils appstream dpkg-dev file)
 # clang and its runtimes (libFuzzer among them) build the fuzz targets; aria2c
 # downloads a course in the command line's end-to-end test; Boost.Regex is the
-# reference the lesson search is compared with; the test run also builds the
-# benchmarks (without running them), so that they keep up with the code.
-test=(libgtest-dev libgmock-dev libboost-regex-dev libssl-dev xvfb xauth openssl curl clang libclang-rt-dev aria2
-      libbenchmark-dev)
+# reference the lesson search is compared with; a headless Chromium writes the
+# real cookie stores that the cookie reading is checked against, one with its
+# key in a GNOME Keyring on a session bus of the test's own (dbus-daemon); the
+# test run also builds the benchmarks (without running them), so that they
+# keep up with the code.
+test=(libgtest-dev libgmock-dev libboost-regex-dev xvfb xauth openssl curl clang libclang-rt-dev aria2
+      libbenchmark-dev chromium dbus-daemon gnome-keyring)
 bench=(time)
 
 case "${1:-test}" in
