@@ -1,7 +1,7 @@
 #pragma once
-// Two searches that must give the same records: the search bounded by literal
-// pieces against the search without them, and the program's search against
-// the Boost.Regex search it replaced.
+// The searches that must give the same records: the program's Pattern,
+// bounded by its literal pieces, against the plain PCRE2 search of the tests,
+// and that one against the Boost.Regex search the program once made.
 
 #include <gtest/gtest.h>
 
@@ -12,15 +12,14 @@
 
 #include "boost_reference_search.h"
 #include "listing/pattern.h"
+#include "support/plain_search/plain_search.h"
 
 namespace tavrin::test {
 
 // Every match of `pattern` over `text`, as `Pattern::for_each_match` finds them.
-inline std::vector<MatchRecord> search_all(const Pattern& pattern, std::string_view text,
-                                           const std::vector<std::string>& pieces = {}) {
+inline std::vector<MatchRecord> search_all(const Pattern& pattern, std::string_view text) {
     std::vector<MatchRecord> records;
-    pattern.for_each_match(text, pieces,
-                           [&records](const MatchRecord& record) { records.push_back(record); });
+    pattern.for_each_match(text, [&records](const MatchRecord& record) { records.push_back(record); });
     return records;
 }
 
@@ -43,15 +42,19 @@ inline void expect_same_records(const std::vector<MatchRecord>& got, const std::
     }
 }
 
-inline void expect_guard_changes_nothing(const Pattern& pattern, std::string_view text,
-                                         const std::vector<std::string>& pieces) {
-    expect_same_records(search_all(pattern, text, pieces), search_all(pattern, text), text);
+// The plain search gives what Boost.Regex gave; `plain` must have been
+// compiled from `expression`.
+inline void expect_plain_search_like_boost(const PlainSearch& plain, std::string_view expression,
+                                           std::string_view text) {
+    expect_same_records(plain.all_matches(text), boost_search_all(expression, text), text);
 }
 
-// `pattern` must have been compiled from `pattern_text`.
-inline void expect_boost_matches(const Pattern& pattern, std::string_view pattern_text,
-                                 std::string_view text) {
-    expect_same_records(search_all(pattern, text), boost_search_all(pattern_text, text), text);
+// The program's search gives what both references give; `pattern` and
+// `plain` must have been compiled from `expression`.
+inline void expect_pattern_like_the_references(const Pattern& pattern, const PlainSearch& plain,
+                                               std::string_view expression, std::string_view text) {
+    expect_plain_search_like_boost(plain, expression, text);
+    expect_same_records(search_all(pattern, text), plain.all_matches(text), text);
 }
 
 }  // namespace tavrin::test
