@@ -69,17 +69,17 @@ public:
     // `start` stands, whatever follows in the text: the match begins with the
     // first piece's first occurrence and ends where the chain ends. So a text
     // read as it arrives can be searched up to the last complete chain, and
-    // needs to keep only what follows `begin` of the chain not yet complete.
+    // needs to keep only the text from the `begin` of a chain not complete.
     PieceChain earliest_chain(std::string_view text, std::size_t start) const;
 
     // Hands every non-overlapping match from left to right to `take`, the
     // record reused for the next match; offsets count from the start of
     // `text`. An empty match moves the next search one byte on; an empty text
     // has no match. The expression runs, anchored, over each chain's stretch
-    // alone and decides the groups. An error of PCRE2 (above all its limit on
-    // the effort of one search, which grows with the stretch) or a match that
-    // ends beyond 32-bit offsets ends the search; the records handed over
-    // before stand. Running out of memory throws std::bad_alloc. Any thread.
+    // alone and decides the groups; its effort is bounded, the bound growing
+    // with the stretch. An error of PCRE2 or a match that ends beyond 32-bit
+    // offsets ends the search; the records handed over before stand. Running
+    // out of memory throws std::bad_alloc. Any thread.
     void for_each_match(std::string_view text, const std::function<void(const MatchRecord&)>& take) const;
 
 private:

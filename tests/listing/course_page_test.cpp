@@ -335,13 +335,8 @@ TEST(GuardedSearch, FindsWhatThePlainSearchFindsOnRandomPages) {
                                           "\r\n",
                                           "<a>"};
     std::mt19937 random(7);
-    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
-    std::uniform_int_distribution<int> length(0, 25);
     for (int round = 0; round < 1000; ++round) {
-        std::string page;
-        for (int n = length(random); n > 0; --n) {
-            page += pieces[pick(random)];
-        }
+        const std::string page = random_text(random, pieces, 25);
         expect_lesson_search_like_the_references(page);
         if (HasFatalFailure()) {
             return;
@@ -376,15 +371,10 @@ TEST(ReadingAsFetched, GivesTheReferenceRowsOnGeneratedPages) {
         "x",
     };
     std::mt19937 random(1415);
-    std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
-    std::uniform_int_distribution<int> length(0, 14);
     int utf8_pages = 0;
     int with_lessons = 0;
     for (int round = 0; round < 3000; ++round) {
-        std::string page;
-        for (int n = length(random); n > 0; --n) {
-            page += parts[pick(random)];
-        }
+        const std::string page = random_text(random, parts, 14);
         expect_reading_matches_reference(page);
         if (HasFatalFailure()) {
             return;

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "boost_reference_search.h"
@@ -21,6 +24,42 @@ inline std::vector<MatchRecord> search_all(const Pattern& pattern, std::string_v
     std::vector<MatchRecord> records;
     pattern.for_each_match(text, [&records](const MatchRecord& record) { records.push_back(record); });
     return records;
+}
+
+using Spans = std::vector<std::pair<int, int>>;  // offset, length of each whole match
+
+inline Spans whole_matches(const std::vector<MatchRecord>& records) {
+    Spans spans;
+    for (const MatchRecord& record : records) {
+        EXPECT_FALSE(record.groups.empty());
+        if (!record.groups.empty()) {
+            EXPECT_TRUE(record.groups[0].matched);
+            spans.emplace_back(record.groups[0].offset, record.groups[0].length);
+        }
+    }
+    return spans;
+}
+
+// One expression over one text, and the whole matches it must give.
+struct SearchCase {
+    const char* name;
+    std::string expression;
+    std::string text;
+    Spans expected;
+};
+
+inline void PrintTo(const SearchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A text of up to `most` tokens, each picked at random.
+inline std::string random_text(std::mt19937& random, const std::vector<std::string>& tokens, int most) {
+    std::uniform_int_distribution<std::size_t> pick(0, tokens.size() - 1);
+    std::string text;
+    for (int n = std::uniform_int_distribution<int>(0, most)(random); n > 0; --n) {
+        text += tokens[pick(random)];
+    }
+    return text;
 }
 
 inline std::string group_text(const MatchRecord& record, std::string_view searched_text, int index) {

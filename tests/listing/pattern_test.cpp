@@ -21,19 +21,6 @@
 namespace tavrin::test {
 namespace {
 
-using Spans = std::vector<std::pair<int, int>>;  // offset, length of each whole match
-
-Spans whole_matches(const std::vector<MatchRecord>& records) {
-    Spans spans;
-    for (const MatchRecord& record : records) {
-        EXPECT_FALSE(record.groups.empty());
-        if (!record.groups.empty()) {
-            EXPECT_TRUE(record.groups[0].matched);
-            spans.emplace_back(record.groups[0].offset, record.groups[0].length);
-        }
-    }
-    return spans;
-}
 
 // The form Pattern takes: its pieces as the text they match.
 struct FormCase {
@@ -108,16 +95,6 @@ TEST(PatternForm, RefusesEveryOtherExpression) {
     }
 }
 
-struct SearchCase {
-    const char* name;
-    std::string expression;
-    std::string text;
-    Spans expected;
-};
-
-void PrintTo(const SearchCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PatternSearchTable : public ::testing::TestWithParam<SearchCase> {};
 
@@ -167,8 +144,6 @@ TEST(PatternSearch, GivesWhatTheReferencesGiveOnRandomTexts) {
     const std::vector<std::string> tokens{"<a", "<", "a", "b", "c", "d",    "cd", ">",
                                           "x",  "y", ".", ")", "ab", "ba", "\r\n"};
     std::mt19937 random(20240611);
-    std::uniform_int_distribution<std::size_t> pick(0, tokens.size() - 1);
-    std::uniform_int_distribution<int> length(0, 30);
     for (const std::string& expression : expressions) {
         SCOPED_TRACE(expression);
         const Pattern pattern(expression);
@@ -177,10 +152,7 @@ TEST(PatternSearch, GivesWhatTheReferencesGiveOnRandomTexts) {
         ASSERT_TRUE(plain.compiled());
         int texts_with_matches = 0;
         for (int round = 0; round < 1000; ++round) {
-            std::string text;
-            for (int n = length(random); n > 0; --n) {
-                text += tokens[pick(random)];
-            }
+            const std::string text = random_text(random, tokens, 30);
             expect_pattern_like_the_references(pattern, plain, expression, text);
             if (HasFatalFailure()) {
                 return;
@@ -372,8 +344,6 @@ TEST(EarliestChain, HoldsWhateverFollowsInTheText) {
     const std::vector<std::string> expressions{"<a(.*?)b(.*?)cd(.*?)>", "ab.*?ba", ".*?(b)", "a.*?a.*?a"};
     const std::vector<std::string> tokens{"<a", "<", "a", "b", "c", "d", "cd", ">", "x", "ab", "ba"};
     std::mt19937 random(31);
-    std::uniform_int_distribution<std::size_t> pick(0, tokens.size() - 1);
-    std::uniform_int_distribution<int> length(0, 30);
     for (const std::string& expression : expressions) {
         SCOPED_TRACE(expression);
         const Pattern pattern(expression);
@@ -382,10 +352,7 @@ TEST(EarliestChain, HoldsWhateverFollowsInTheText) {
         int complete = 0;
         int incomplete_with_a_later_match = 0;
         for (int round = 0; round < 3000; ++round) {
-            std::string text;
-            for (int n = length(random); n > 0; --n) {
-                text += tokens[pick(random)];
-            }
+            const std::string text = random_text(random, tokens, 30);
             const std::size_t cut = std::uniform_int_distribution<std::size_t>(0, text.size())(random);
             const PieceChain chain = pattern.earliest_chain(std::string_view(text).substr(0, cut), 0);
             const auto matches = plain.all_matches(text);

@@ -17,30 +17,7 @@
 namespace tavrin::test {
 namespace {
 
-using Spans = std::vector<std::pair<int, int>>;  // offset, length of each whole match
 
-Spans whole_matches(const std::vector<MatchRecord>& records) {
-    Spans spans;
-    for (const MatchRecord& record : records) {
-        EXPECT_FALSE(record.groups.empty());
-        if (!record.groups.empty()) {
-            EXPECT_TRUE(record.groups[0].matched);
-            spans.emplace_back(record.groups[0].offset, record.groups[0].length);
-        }
-    }
-    return spans;
-}
-
-struct SearchCase {
-    const char* name;
-    const char* expression;
-    std::string text;
-    Spans expected;
-};
-
-void PrintTo(const SearchCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PlainSearchTable : public ::testing::TestWithParam<SearchCase> {};
 
@@ -76,17 +53,12 @@ TEST(PlainSearch, GivesWhatBoostRegexGaveOnRandomTexts) {
     const std::vector<std::string> tokens{"<a", "<", "a", "b",    "c",  "d", "cd",
                                           ">",  "x", "y", "\r\n", "\n", "\r"};
     std::mt19937 random(15);
-    std::uniform_int_distribution<std::size_t> pick(0, tokens.size() - 1);
-    std::uniform_int_distribution<int> length(0, 30);
     for (const char* expression : expressions) {
         SCOPED_TRACE(expression);
         const PlainSearch plain(expression);
         ASSERT_TRUE(plain.compiled());
         for (int round = 0; round < 500; ++round) {
-            std::string text;
-            for (int n = length(random); n > 0; --n) {
-                text += tokens[pick(random)];
-            }
+            const std::string text = random_text(random, tokens, 30);
             expect_plain_search_like_boost(plain, expression, text);
             if (HasFatalFailure()) {
                 return;
