@@ -2,12 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -17,10 +11,10 @@
 #include <vector>
 
 #include "guarded_search_check.h"
+#include "sparse_text.h"
 
 namespace tavrin::test {
 namespace {
-
 
 // The form Pattern takes: its pieces as the text they match.
 struct FormCase {
@@ -224,59 +218,7 @@ TEST(PatternSearch, LazyGroupRunsOverAWholeLongText) {
     }
 }
 
-#ifdef __linux__
-// A text of more than 2 GiB that costs next to no memory: zero bytes, each
-// 2 MiB of them the same memory, but for the stretches that hold `marks`.
-class SparseText {
-public:
-    SparseText(std::size_t size, const std::vector<std::pair<std::size_t, std::string_view>>& marks)
-        : size_(size), mapped_((size + kSlot - 1) / kSlot * kSlot) {
-        void* reserved = mmap(nullptr, mapped_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (reserved == MAP_FAILED) {
-            return;
-        }
-        base_ = static_cast<char*>(reserved);
-        const int zeros = memfd_create("zeros", MFD_CLOEXEC);
-        bool mapped = zeros >= 0 && ftruncate(zeros, kSlot) == 0;
-        for (std::size_t slot = 0; mapped && slot < mapped_; slot += kSlot) {
-            mapped = mmap(base_ + slot, kSlot, PROT_READ, MAP_SHARED | MAP_FIXED | MAP_POPULATE, zeros, 0) !=
-                     MAP_FAILED;
-        }
-        if (zeros >= 0) {
-            close(zeros);
-        }
-        for (const auto& [at, mark] : marks) {
-            for (std::size_t slot = at / kSlot * kSlot; mapped && slot < at + mark.size(); slot += kSlot) {
-                mapped = mmap(base_ + slot, kSlot, PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
-            }
-        }
-        for (const auto& [at, mark] : marks) {
-            if (mapped) {
-                std::copy(mark.begin(), mark.end(), base_ + at);
-            }
-        }
-        ready_ = mapped;
-    }
-    ~SparseText() {
-        if (base_ != nullptr) {
-            munmap(base_, mapped_);
-        }
-    }
-    SparseText(const SparseText&) = delete;
-    SparseText& operator=(const SparseText&) = delete;
-
-    bool ready() const { return ready_; }
-    std::string_view text() const { return {base_, size_}; }
-
-private:
-    static constexpr std::size_t kSlot = std::size_t{2} << 20;
-    std::size_t size_;
-    std::size_t mapped_;
-    char* base_ = nullptr;
-    bool ready_ = false;
-};
-
+#ifdef __linux__  // where SparseText is
 // A match that ends beyond 32-bit offsets cannot be recorded: the search ends
 // there, and the records handed over before it stand.
 TEST(PatternSearch, MatchEndingBeyond32BitOffsetsEndsTheSearchKeepingTheRecordsBefore) {
