@@ -10,6 +10,7 @@
 #include "course_page_load_bench.h"
 #include "listing/course_page.h"
 #include "listing/lesson_pattern.h"
+#include "support/plain_search/plain_search.h"
 #include "support/value_model/course_page_reference.h"
 
 namespace {
@@ -57,17 +58,21 @@ void BM_LoadBrokenPage_ForeignLinks(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadBrokenPage_ForeignLinks)->Unit(benchmark::kMillisecond);
 
-// The search alone over the page's text, with and without the literal
-// pieces (range 1: 1 bounded by the pieces, 0 the expression alone).
+// The search alone over the page's text, the program's bounded by the
+// literal pieces or the tests' plain one (range 1: 1 the program's, 0 the
+// plain search from each start).
 void search_text(benchmark::State& state, const std::string& text, std::size_t expected_lessons) {
-    const tavrin::LessonPattern& pattern = tavrin::lesson_pattern();
+    static const tavrin::test::PlainSearch plain(tavrin::kLessonPattern);
     const bool guarded = state.range(1) != 0;
-    const std::vector<std::string> no_pieces;
     std::size_t found = 0;
+    const auto count = [&found](const tavrin::MatchRecord&) { ++found; };
     for (auto _ : state) {
         found = 0;
-        pattern.expression.for_each_match(text, guarded ? pattern.pieces : no_pieces,
-                                          [&found](const tavrin::MatchRecord&) { ++found; });
+        if (guarded) {
+            tavrin::lesson_pattern().for_each_match(text, count);
+        } else {
+            plain.for_each_match(text, count);
+        }
     }
     if (found != expected_lessons) {
         state.SkipWithError("unexpected number of lessons");

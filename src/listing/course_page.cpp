@@ -22,8 +22,7 @@ PageText read_text(Bytes page, const PageResponse& response, CoursePageRead& rea
 // Searches the page text for its lessons, handing each one's cells to `take`
 // in page order, and ends the read.
 void search_lessons(std::string_view text, CoursePageRead& read, const LessonTaker& take) {
-    const LessonPattern& pattern = lesson_pattern();
-    pattern.expression.for_each_match(text, pattern.pieces, [&](const MatchRecord& match) {
+    lesson_pattern().for_each_match(text, [&](const MatchRecord& match) {
         ++read.lessons;
         take(LessonCells{match_group_view(match, text, 1), match_group_view(match, text, 3),
                          match_group_view(match, text, 2)});

@@ -29,11 +29,9 @@ using MatchContext = std::unique_ptr<pcre2_match_context, MatchContextDeleter>;
 
 }  // namespace
 
-// The expression compiled twice: as written, for searches, and anchored, for
-// the stretches that literal pieces have bounded (the just-in-time code
-// cannot be anchored at match time).
+// The expression compiled anchored: it runs only over the stretch that a
+// chain of its pieces bounds, from the chain's start.
 struct Pattern::Compiled {
-    Code searching;
     Code anchored;
 };
 
@@ -45,23 +43,11 @@ void throw_if_out_of_memory(int code) {
     }
 }
 
-struct CompileContextDeleter {
-    void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
-};
-
 Code compile(std::string_view source, std::uint32_t options) {
-    std::unique_ptr<pcre2_compile_context, CompileContextDeleter> context(
-        pcre2_compile_context_create(nullptr));
-    if (!context) {
-        throw std::bad_alloc();
-    }
-    // CR, LF and CR LF end a line for "^" and "$", as they did for Boost.Regex
-    // (which also took a form feed).
-    pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANYCRLF);
     int error = 0;
     PCRE2_SIZE error_offset = 0;
     Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options, &error,
-                            &error_offset, context.get()));
+                            &error_offset, nullptr));
     throw_if_out_of_memory(error);
     if (code) {
         // Without the just-in-time compiler (not on every platform) the
@@ -71,12 +57,48 @@ Code compile(std::string_view source, std::uint32_t options) {
     return code;
 }
 
+// The bytes that mean more than themselves in a piece unless escaped.
+constexpr std::string_view kSpecialBytes = R"(\^$.|?*+()[]{})";
+constexpr std::string_view kLazyRepetition = ".*?";
+
+// The pieces of an expression of the form Pattern takes, escapes undone;
+// false when the expression is not of that form.
+bool split_into_pieces(std::string_view expression, std::vector<std::string>& pieces) {
+    pieces.assign(1, std::string());
+    int open_groups = 0;
+    for (std::size_t at = 0; at < expression.size(); ++at) {
+        const char c = expression[at];
+        if (kSpecialBytes.find(c) == std::string_view::npos) {
+            pieces.back() += c;
+        } else if (c == '\\') {
+            // Only an escaped special byte: "\d", "\1" or "\Q" mean more.
+            if (at + 1 == expression.size() || kSpecialBytes.find(expression[at + 1]) == std::string_view::npos) {
+                return false;
+            }
+            pieces.back() += expression[++at];
+        } else if (expression.substr(at).starts_with(kLazyRepetition)) {
+            pieces.emplace_back();
+            at += kLazyRepetition.size() - 1;
+        } else if (c == '(') {
+            // "(?" and "(*" would begin something other than a group; the
+            // byte after is refused as it stands.
+            ++open_groups;
+        } else if (c == ')') {
+            if (--open_groups < 0) {
+                return false;
+            }
+        } else {
+            return false;
+        }
+    }
+    return open_groups == 0;
+}
+
 // PCRE2's own default; searches over longer texts get more (see effort_limit).
 constexpr std::uint64_t kBaseEffort = 10'000'000;
 
 // The effort one search may take: enough for lazy groups that run over every
-// byte searched, a few steps a byte, while a pattern that backtracks without
-// end still gives up.
+// byte searched, a few steps a byte.
 std::uint32_t effort_limit(std::size_t searched_bytes) {
     const std::uint64_t limit = kBaseEffort + std::uint64_t{8} * searched_bytes;
     return static_cast<std::uint32_t>(
@@ -85,37 +107,36 @@ std::uint32_t effort_limit(std::size_t searched_bytes) {
 
 constexpr auto kMaxOffset = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
 
-// One search after another over one text, each reporting its groups as a
-// record whose offsets count from the start of the text.
+// Anchored searches over stretches of one text, each reporting its groups as
+// a record whose offsets count from the start of the text.
 class Searcher {
 public:
-    Searcher(const Pattern::Compiled& compiled, std::string_view text)
-        : compiled_(compiled),
+    Searcher(const pcre2_code* code, std::string_view text)
+        : code_(code),
           text_(text),
-          data_(pcre2_match_data_create_from_pattern(compiled.searching.get(), nullptr)),
+          data_(pcre2_match_data_create_from_pattern(code, nullptr)),
           context_(pcre2_match_context_create(nullptr)) {
         if (!data_ || !context_) {
             throw std::bad_alloc();
         }
         std::uint32_t groups = 0;
-        pcre2_pattern_info(compiled.searching.get(), PCRE2_INFO_CAPTURECOUNT, &groups);
+        pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
         record_.groups.resize(std::size_t{groups} + 1);
     }
 
-    // Searches text_[start, end), `start` seen as the start of the text. False
-    // when nothing matched or the search failed.
-    bool search(std::size_t start, std::size_t end, bool anchored) {
-        const pcre2_code* code = anchored ? compiled_.anchored.get() : compiled_.searching.get();
-        pcre2_set_match_limit(context_.get(), effort_limit(end - start));
-        const int result = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text_.data() + start), end - start,
-                                       0, 0, data_.get(), context_.get());
+    // Matches text_[begin, end) from `begin`. False when the search failed
+    // or the match cannot be recorded.
+    bool search(std::size_t begin, std::size_t end) {
+        pcre2_set_match_limit(context_.get(), effort_limit(end - begin));
+        const int result = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text_.data() + begin), end - begin, 0,
+                                       0, data_.get(), context_.get());
         throw_if_out_of_memory(result);
         if (result <= 0) {
             return false;
         }
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_.get());
         // Offsets are 32-bit; a match that ends beyond them cannot be recorded.
-        if (start + ovector[1] > kMaxOffset) {
+        if (begin + ovector[1] > kMaxOffset) {
             return false;
         }
         for (std::size_t index = 0; index < record_.groups.size(); ++index) {
@@ -124,7 +145,7 @@ public:
             const PCRE2_SIZE last = ovector[2 * index + 1];
             span = GroupSpan{};
             if (static_cast<int>(index) < result && first != PCRE2_UNSET) {
-                span.offset = static_cast<std::int32_t>(start + first);
+                span.offset = static_cast<std::int32_t>(begin + first);
                 span.length = static_cast<std::int32_t>(last - first);
                 span.matched = true;
             }
@@ -140,46 +161,39 @@ public:
     bool match_empty() const { return record_.groups[0].length == 0; }
 
 private:
-    const Pattern::Compiled& compiled_;
+    const pcre2_code* code_;
     std::string_view text_;
     MatchData data_;
     MatchContext context_;
     MatchRecord record_;
 };
 
-// Where the earliest chain of `pieces` from `start` begins and ends: the first
-// occurrence of the first piece, then of each next piece after the end of the
-// one before. False when they do not all follow.
-bool find_chain(std::string_view text, std::size_t start, const std::vector<std::string>& pieces,
-                std::size_t& chain_begin, std::size_t& chain_end) {
-    std::size_t position = start;
-    for (std::size_t index = 0; index < pieces.size(); ++index) {
-        const std::size_t found = text.find(pieces[index], position);
-        if (found == std::string_view::npos) {
-            return false;
+// Where the text from `start` on ends in a start of `piece` (the piece cut
+// off by the end of the text); the end of the text when it does not.
+std::size_t cut_piece_start(std::string_view text, std::size_t start, std::string_view piece) {
+    const std::size_t longest = std::min(text.size() - start, piece.empty() ? 0 : piece.size() - 1);
+    for (std::size_t at = text.size() - longest; at < text.size(); ++at) {
+        if (piece.starts_with(text.substr(at))) {
+            return at;
         }
-        if (index == 0) {
-            chain_begin = found;
-        }
-        position = found + pieces[index].size();
     }
-    chain_end = position;
-    return true;
+    return text.size();
 }
 
 }  // namespace
 
 Pattern::Pattern(std::string_view expression) {
-    // Perl syntax as Boost.Regex read it: "." takes line breaks too, "^" and
-    // "$" also match at line breaks.
-    constexpr std::uint32_t kOptions = PCRE2_DOTALL | PCRE2_MULTILINE;
-    auto compiled = std::make_unique<Compiled>();
-    compiled->searching = compile(expression, kOptions);
-    if (!compiled->searching) {
+    if (!split_into_pieces(expression, pieces_)) {
+        pieces_.clear();
         return;
     }
-    compiled->anchored = compile(expression, kOptions | PCRE2_ANCHORED);
+    // "." takes line breaks too. (The form holds no "^" or "$", so how lines
+    // end does not matter.)
+    constexpr std::uint32_t kOptions = PCRE2_DOTALL | PCRE2_ANCHORED;
+    auto compiled = std::make_unique<Compiled>();
+    compiled->anchored = compile(expression, kOptions);
     if (!compiled->anchored) {
+        pieces_.clear();
         return;
     }
     compiled_ = std::move(compiled);
@@ -187,26 +201,44 @@ Pattern::Pattern(std::string_view expression) {
 
 Pattern::~Pattern() = default;
 
-void Pattern::for_each_match(std::string_view text, const std::vector<std::string>& pieces,
-                             const std::function<void(const MatchRecord&)>& take) const {
+PieceChain Pattern::earliest_chain(std::string_view text, std::size_t start) const {
+    start = std::min(start, text.size());
+    PieceChain chain{false, text.size(), text.size()};
+    if (!compiled_) {
+        return chain;
+    }
+    std::size_t position = start;
+    for (std::size_t index = 0; index < pieces_.size(); ++index) {
+        const std::size_t found = text.find(pieces_[index], position);
+        if (found == std::string_view::npos) {
+            if (index == 0) {
+                chain.begin = cut_piece_start(text, start, pieces_[0]);
+            }
+            return chain;
+        }
+        if (index == 0) {
+            chain.begin = found;
+        }
+        position = found + pieces_[index].size();
+    }
+    chain.complete = true;
+    chain.end = position;
+    return chain;
+}
+
+void Pattern::for_each_match(std::string_view text, const std::function<void(const MatchRecord&)>& take) const {
     const std::size_t length = text.size();
     if (length == 0 || !compiled_) {
         return;
     }
-    Searcher searcher(*compiled_, text);
+    Searcher searcher(compiled_->anchored.get(), text);
     std::size_t start = 0;
     while (start <= length) {
-        if (pieces.empty()) {
-            if (!searcher.search(start, length, false)) {
-                return;
-            }
-        } else {
-            std::size_t chain_begin = 0;
-            std::size_t chain_end = 0;
-            if (!find_chain(text, start, pieces, chain_begin, chain_end) ||
-                !searcher.search(chain_begin, chain_end, true)) {
-                return;
-            }
+        // The chain exists, so the expression matches its stretch; it fails
+        // there only on an error.
+        const PieceChain chain = earliest_chain(text, start);
+        if (!chain.complete || !searcher.search(chain.begin, chain.end)) {
+            return;
         }
         take(searcher.record());
         // An empty match would be found again at the same place.

@@ -1,7 +1,11 @@
 #pragma once
-// Regular expressions on PCRE2 with its just-in-time compiler: Perl syntax
-// over bytes, "." taking every byte, line breaks included.
+// The search for one kind of regular expression, on PCRE2 with its
+// just-in-time compiler: literal pieces joined by lazy repetitions ".*?",
+// parentheses making groups, over bytes ("." takes every byte). Such an
+// expression never needs to backtrack: a plain literal search finds where
+// each match stands, so a search over a broken page stays linear.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,11 +28,31 @@ struct MatchRecord {
     std::vector<GroupSpan> groups;
 };
 
+// The earliest chain of a pattern's pieces from a start in a text: the first
+// piece where it first occurs, then each next piece where it first occurs
+// after the end of the one before.
+struct PieceChain {
+    bool complete = false;  // every piece was found
+    // Complete: where the first piece begins; the match is [begin, end).
+    // Not complete: no match begins before `begin` however the text goes on:
+    // it is where the first piece was found, or where the text ends in a
+    // start of it, or the end of the text.
+    std::size_t begin = 0;
+    std::size_t end = 0;  // where the last piece ends; the end of the text when not complete
+};
+
 class Pattern {
 public:
-    // Compiles `expression` (Perl syntax, "." taking every byte, "^" and "$"
-    // also at line breaks). Check `compiled`: an expression that does not
-    // compile finds nothing.
+    // Takes an expression of literal pieces joined by ".*?" (the lazy
+    // repetition of any byte), with parentheses around any part of it making
+    // groups: kLessonPattern (listing/lesson_pattern.h) is one. Inside a
+    // piece every byte stands for itself but \ ^ $ . | ? * + ( ) [ ] { },
+    // which stand for themselves only after a backslash ("\." is a dot).
+    //
+    // Any other expression is refused, as is one PCRE2 does not compile:
+    // `compiled` is false, there are no pieces and nothing matches. (Another
+    // expression would need the search this pattern saves: its matches could
+    // not be found by its literal text.)
     explicit Pattern(std::string_view expression);
     ~Pattern();
     Pattern(const Pattern&) = delete;
@@ -36,32 +60,32 @@ public:
 
     bool compiled() const { return compiled_ != nullptr; }
 
-    struct Compiled;  // the expression as PCRE2 holds it
+    // The literal pieces, as the text they match (escapes undone), in the
+    // order every match holds them. Some may be empty ("a.*?.*?b").
+    const std::vector<std::string>& pieces() const { return pieces_; }
 
-    // Hands every non-overlapping match from left to right to `take`, each
-    // search treating its start as the start of the text; the record is
-    // reused for the next match. An error during a search (above all the
-    // limit on the effort of one search, which grows with the length
-    // searched, so that only an expression that backtracks without end
-    // reaches it) ends the search; an empty match moves the next search one
-    // byte on. Any thread.
-    //
-    // `pieces`, when given, describe the expression: literal pieces joined by
-    // lazy repetitions of "." (which takes every byte) and nothing else, so
-    // that every match begins with the first piece, holds the others in this
-    // order, each after the end of the one before, and ends with the last.
-    // The leftmost match from a start then begins at the first occurrence of
-    // the first piece and ends where the earliest chain of the others after
-    // it ends. The search finds the pieces with a plain literal search and
-    // runs the expression, anchored, over that stretch alone; the expression
-    // still decides each match. Where the pieces do not all follow, nothing
-    // later can match either and the search ends. This keeps a search over a
-    // broken page linear; the matches are exactly those of the search without
-    // pieces.
-    void for_each_match(std::string_view text, const std::vector<std::string>& pieces,
-                        const std::function<void(const MatchRecord&)>& take) const;
+    // The earliest chain of pieces at or after `start` (the end of the text
+    // when beyond it). A complete chain is where the leftmost match from
+    // `start` stands, whatever follows in the text: the match begins with the
+    // first piece's first occurrence and ends where the chain ends. So a text
+    // read as it arrives can be searched up to the last complete chain, and
+    // needs to keep only the text from the `begin` of a chain not complete.
+    PieceChain earliest_chain(std::string_view text, std::size_t start) const;
+
+    // Hands every non-overlapping match from left to right to `take`, the
+    // record reused for the next match; offsets count from the start of
+    // `text`. An empty match moves the next search one byte on; an empty text
+    // has no match. The expression runs, anchored, over each chain's stretch
+    // alone and decides the groups; its effort is bounded, the bound growing
+    // with the stretch. An error of PCRE2 or a match that ends beyond 32-bit
+    // offsets ends the search; the records handed over before stand. Running
+    // out of memory throws std::bad_alloc. Any thread.
+    void for_each_match(std::string_view text, const std::function<void(const MatchRecord&)>& take) const;
 
 private:
+    struct Compiled;  // the expression as PCRE2 holds it
+
+    std::vector<std::string> pieces_;
     std::unique_ptr<Compiled> compiled_;
 };
 

@@ -18,6 +18,7 @@
 #include "fuzz_support.h"
 #include "listing/course_page.h"
 #include "listing/lesson_pattern.h"
+#include "support/plain_search/plain_search.h"
 #include "support/value_model/course_page_reference.h"
 
 namespace tavrin::test {
@@ -43,11 +44,15 @@ Rows program_rows(const std::string& page, CoursePageOutcome& outcome) {
     return rows;
 }
 
+// The program's search, bounded by the pattern's pieces, or the plain search
+// of the tests.
 std::vector<MatchRecord> matches_of(std::string_view text, bool guarded) {
-    const LessonPattern& pattern = lesson_pattern();
+    if (!guarded) {
+        static const PlainSearch plain(kLessonPattern);
+        return plain.all_matches(text);
+    }
     std::vector<MatchRecord> matches;
-    pattern.expression.for_each_match(text, guarded ? pattern.pieces : std::vector<std::string>{},
-                                      [&matches](const MatchRecord& match) { matches.push_back(match); });
+    lesson_pattern().for_each_match(text, [&matches](const MatchRecord& match) { matches.push_back(match); });
     return matches;
 }
 
@@ -76,7 +81,7 @@ void check_guard_and_shape(std::string_view text) {
     }
     FUZZ_EXPECT(same, "guarded search found " + std::to_string(guarded.size()) + " matches, plain " +
                           std::to_string(plain.size()) + ", in \"" + escaped(text) + "\"");
-    const std::vector<std::string>& pieces = lesson_pattern().pieces;
+    const std::vector<std::string>& pieces = lesson_pattern().pieces();
     std::size_t previous_end = 0;
     for (const MatchRecord& match : plain) {
         FUZZ_EXPECT(match.groups.size() == 4, "a lesson match without its three groups");

@@ -271,14 +271,14 @@ TEST(LessonPattern, PiecesAreTheLiteralTextOfTheExpressionInOrder) {
     const std::vector<std::string> expected{R"(<span class="kc_ls">)",
                                             R"(</span><a target="_blank" href="/lesson/)",
                                             R"(" class="f_l thumbnail">)", "<span>"};
-    EXPECT_EQ(lesson_pattern().pieces, expected);
-    EXPECT_TRUE(lesson_pattern().expression.compiled());
+    ASSERT_TRUE(lesson_pattern().compiled());
+    EXPECT_EQ(lesson_pattern().pieces(), expected);
     EXPECT_EQ(kLessonPattern.size(), 105u);
     // Between two pieces the expression holds nothing but a lazy group.
     std::string literal(kLessonPattern);
     literal.erase(literal.find("(/lesson/"), 1);
     std::size_t position = 0;
-    for (const std::string& piece : lesson_pattern().pieces) {
+    for (const std::string& piece : lesson_pattern().pieces()) {
         const std::size_t found = literal.find(piece, position);
         ASSERT_NE(found, std::string::npos) << piece;
         const std::string between = literal.substr(position, found - position);
@@ -294,10 +294,9 @@ struct GuardPage {
     std::string page;
 };
 
-void expect_lesson_guard_changes_nothing(const std::string& page) {
-    const LessonPattern& pattern = lesson_pattern();
-    expect_guard_changes_nothing(pattern.expression, page, pattern.pieces);
-    expect_boost_matches(pattern.expression, kLessonPattern, page);
+void expect_lesson_search_like_the_references(const std::string& page) {
+    static const PlainSearch plain(kLessonPattern);
+    expect_pattern_like_the_references(lesson_pattern(), plain, kLessonPattern, page);
 }
 
 const std::string kUnlinkedSpan = R"(<span class="kc_ls">9</span><a target="_self" href="/lesson/9">x</a>)";
@@ -305,8 +304,8 @@ const std::string kForeignLink = R"(</span><a target="_blank" href="/lesson/8" c
 
 class GuardedSearchTable : public ::testing::TestWithParam<GuardPage> {};
 
-TEST_P(GuardedSearchTable, FindsWhatTheUnguardedSearchFinds) {
-    expect_lesson_guard_changes_nothing(GetParam().page);
+TEST_P(GuardedSearchTable, FindsWhatThePlainSearchFinds) {
+    expect_lesson_search_like_the_references(GetParam().page);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -325,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         GuardPage{"empty", ""}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
-TEST(GuardedSearch, FindsWhatTheUnguardedSearchFindsOnRandomPages) {
+TEST(GuardedSearch, FindsWhatThePlainSearchFindsOnRandomPages) {
     const std::vector<std::string> pieces{R"(<span class="kc_ls">)",
                                           R"(</span><a target="_blank" href="/lesson/)",
                                           R"(" class="f_l thumbnail">)",
@@ -336,14 +335,9 @@ TEST(GuardedSearch, FindsWhatTheUnguardedSearchFindsOnRandomPages) {
                                           "\r\n",
                                           "<a>"};
     std::mt19937 random(7);
-    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
-    std::uniform_int_distribution<int> length(0, 25);
     for (int round = 0; round < 1000; ++round) {
-        std::string page;
-        for (int n = length(random); n > 0; --n) {
-            page += pieces[pick(random)];
-        }
-        expect_lesson_guard_changes_nothing(page);
+        const std::string page = random_text(random, pieces, 25);
+        expect_lesson_search_like_the_references(page);
         if (HasFatalFailure()) {
             return;
         }
@@ -377,15 +371,10 @@ TEST(ReadingAsFetched, GivesTheReferenceRowsOnGeneratedPages) {
         "x",
     };
     std::mt19937 random(1415);
-    std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
-    std::uniform_int_distribution<int> length(0, 14);
     int utf8_pages = 0;
     int with_lessons = 0;
     for (int round = 0; round < 3000; ++round) {
-        std::string page;
-        for (int n = length(random); n > 0; --n) {
-            page += parts[pick(random)];
-        }
+        const std::string page = random_text(random, parts, 14);
         expect_reading_matches_reference(page);
         if (HasFatalFailure()) {
             return;

@@ -1,6 +1,7 @@
 #include "support/value_model/course_page_reference.h"
 
 #include "listing/lesson_pattern.h"
+#include "support/plain_search/plain_search.h"
 #include "support/value_model/charset.h"
 #include "support/value_model/display_encoding.h"
 
@@ -14,8 +15,9 @@ ReferenceReading read_course_page_through_gb18030(std::string_view page, const P
     ReferenceReading reading;
     reading.text = text_from_bytes(convert_charset(decoded.text, "UTF-8", "GB18030"));
     const Text& text = reading.text;
-    const Pattern& pattern = lesson_pattern().expression;
-    pattern.for_each_match(text, {}, [&](const MatchRecord& match) {
+    // The lesson pattern as any expression is searched, not by its pieces.
+    static const PlainSearch search(kLessonPattern);
+    search.for_each_match(text, [&](const MatchRecord& match) {
         reading.rows.push_back(
             ReferenceRow{Text(match_group_view(match, text, 1)), Text(match_group_view(match, text, 3)),
                          text_concat({utf8_to_gb18030(site.origin), match_group_view(match, text, 2)})});
