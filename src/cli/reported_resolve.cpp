@@ -54,11 +54,13 @@ std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchO
     InQueueOrder<LineResult> order(lines.size(), &LineResult::bytes);
     const auto deliver = [&](std::size_t index, const LineResult& line) {
         const std::size_t number = numbers.empty() ? index + 1 : numbers[index];
-        const std::string unreadable =
-            unreadable_bytes_words(line.page.replaced, line.page.encoding, "the lesson page");
-        if (!unreadable.empty()) {
-            progress.clear();
-            write_error_line(console.err, line_named(noun, number, lines[index]) + unreadable);
+        for (const std::string& unreadable :
+             {unread_declaration_words(line.page.unread_declaration, line.page.encoding, "the lesson page"),
+              unreadable_bytes_words(line.page.replaced, line.page.encoding, "the lesson page")}) {
+            if (!unreadable.empty()) {
+                progress.clear();
+                write_error_line(console.err, line_named(noun, number, lines[index]) + unreadable);
+            }
         }
         if (line.page.line.address.empty()) {
             ++unresolved;
