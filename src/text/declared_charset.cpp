@@ -6,6 +6,7 @@
 #include <string>
 
 #include "text/ascii_case.h"
+#include "text/ascii_classes.h"
 #include "text/html_character_references.h"
 #include "text/html_prescan.h"
 #include "text/html_tokens.h"
@@ -14,15 +15,11 @@ namespace tavrin {
 
 namespace {
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
 std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) {
+    while (!text.empty() && is_ascii_whitespace(text.front())) {
         text.remove_prefix(1);
     }
-    while (!text.empty() && is_blank(text.back())) {
+    while (!text.empty() && is_ascii_whitespace(text.back())) {
         text.remove_suffix(1);
     }
     return text;
@@ -109,7 +106,7 @@ Declaration head_meta_encoding(std::string_view first_bytes, bool ended) {
     while (tokens.next(token)) {
         if (token.kind == HtmlTokenKind::text) {
             const bool blank = std::all_of(window.begin() + static_cast<std::ptrdiff_t>(token.begin),
-                                           window.begin() + static_cast<std::ptrdiff_t>(token.end), is_blank);
+                                           window.begin() + static_cast<std::ptrdiff_t>(token.end), is_ascii_whitespace);
             if (!blank && templates == 0) {
                 return nothing;  // text: the body has begun
             }

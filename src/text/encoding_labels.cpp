@@ -5,6 +5,7 @@
 #include <string>
 
 #include "text/ascii_case.h"
+#include "text/ascii_classes.h"
 
 namespace tavrin {
 
@@ -247,18 +248,14 @@ constexpr std::array<Label, 228> kLabels = {{
     {"x-x-big5", "big5"},
 }};
 
-// The ASCII whitespace around a label that browsers ignore.
-bool is_blank(char c) {
-    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
 }  // namespace
 
 std::optional<LabelledEncoding> encoding_of_label(std::string_view label) {
-    while (!label.empty() && is_blank(label.front())) {
+    // Browsers ignore the whitespace around a label.
+    while (!label.empty() && is_ascii_whitespace(label.front())) {
         label.remove_prefix(1);
     }
-    while (!label.empty() && is_blank(label.back())) {
+    while (!label.empty() && is_ascii_whitespace(label.back())) {
         label.remove_suffix(1);
     }
     // The longest label, "cseucpkdfmtjapanese", has 19 letters.

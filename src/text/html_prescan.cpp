@@ -5,18 +5,11 @@
 #include <vector>
 
 #include "text/ascii_case.h"
+#include "text/ascii_classes.h"
 
 namespace tavrin {
 
 namespace {
-
-bool is_blank(char c) {
-    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
-bool is_ascii_alpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 bool starts_with_ignoring_case(std::string_view text, std::size_t at, std::string_view start) {
     return text.size() - at >= start.size() && equals_ignoring_ascii_case(text.substr(at, start.size()), start);
@@ -78,14 +71,14 @@ private:
             return std::nullopt;
         }
         if (starts_with_ignoring_case(b_, at_, "<meta") && rest.size() > 5 &&
-            (is_blank(rest[5]) || rest[5] == '/')) {
+            (is_ascii_whitespace(rest[5]) || rest[5] == '/')) {
             at_ += 5;
             return meta();
         }
         const std::size_t letter = rest.starts_with("</") ? 2 : 1;
         if (rest.starts_with("<") && rest.size() > letter && is_ascii_alpha(rest[letter])) {
             const auto tag_name_end = std::find_if(rest.begin(), rest.end(), [](char c) {
-                return is_blank(c) || c == '>';
+                return is_ascii_whitespace(c) || c == '>';
             });
             skip_to(tag_name_end == rest.end() ? std::string_view::npos
                                                : at_ + static_cast<std::size_t>(tag_name_end - rest.begin()));
@@ -139,7 +132,7 @@ private:
     bool get_attribute(Attribute& attribute) {
         attribute.name.clear();
         attribute.value.clear();
-        while (is_blank(byte()) || byte() == '/') {
+        while (is_ascii_whitespace(byte()) || byte() == '/') {
             ++at_;
         }
         if (byte() == '>') {
@@ -151,7 +144,7 @@ private:
                 ++at_;
                 return value(attribute);
             }
-            if (is_blank(c)) {
+            if (is_ascii_whitespace(c)) {
                 break;
             }
             if (c == '/' || c == '>') {
@@ -159,7 +152,7 @@ private:
             }
             attribute.name += ascii_lower(c);
         }
-        while (is_blank(byte())) {
+        while (is_ascii_whitespace(byte())) {
             ++at_;
         }
         if (byte() != '=') {
@@ -170,7 +163,7 @@ private:
     }
 
     bool value(Attribute& attribute) {
-        while (is_blank(byte())) {
+        while (is_ascii_whitespace(byte())) {
             ++at_;
         }
         const char first = byte();
@@ -184,7 +177,7 @@ private:
         if (first == '>') {
             return true;
         }
-        for (; !is_blank(byte()) && byte() != '>'; ++at_) {
+        for (; !is_ascii_whitespace(byte()) && byte() != '>'; ++at_) {
             attribute.value += ascii_lower(byte());
         }
         return true;
@@ -277,7 +270,7 @@ std::optional<LabelledEncoding> encoding_in_meta_content(std::string_view conten
             return std::nullopt;
         }
         at = found + 7;
-        while (at < content.size() && is_blank(content[at])) {
+        while (at < content.size() && is_ascii_whitespace(content[at])) {
             ++at;
         }
         if (at < content.size() && content[at] == '=') {
@@ -286,7 +279,7 @@ std::optional<LabelledEncoding> encoding_in_meta_content(std::string_view conten
         // Not "charset=": look again from right before this character.
     }
     ++at;
-    while (at < content.size() && is_blank(content[at])) {
+    while (at < content.size() && is_ascii_whitespace(content[at])) {
         ++at;
     }
     if (at >= content.size()) {
@@ -300,7 +293,7 @@ std::optional<LabelledEncoding> encoding_in_meta_content(std::string_view conten
         return encoding_of_label(content.substr(at + 1, end - at - 1));
     }
     const std::size_t start = at;
-    while (at < content.size() && !is_blank(content[at]) && content[at] != ';') {
+    while (at < content.size() && !is_ascii_whitespace(content[at]) && content[at] != ';') {
         ++at;
     }
     return encoding_of_label(content.substr(start, at - start));

@@ -4,18 +4,11 @@
 #include <array>
 
 #include "text/ascii_case.h"
+#include "text/ascii_classes.h"
 
 namespace tavrin {
 
 namespace {
-
-bool is_blank(char c) {
-    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
-bool is_ascii_alpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 // The elements whose content the tokenizer reads as text up to their end tag.
 constexpr std::array<std::string_view, 10> kRawTextElements = {
@@ -65,7 +58,7 @@ bool HtmlTokens::next(HtmlToken& token) {
             }
             const char after = text_[name_end];
             if (equals_ignoring_ascii_case(text_.substr(close + 2, element.size()), element) &&
-                (is_blank(after) || after == '/' || after == '>')) {
+                (is_ascii_whitespace(after) || after == '/' || after == '>')) {
                 if (close == at_) {
                     break;  // empty: the end tag comes next
                 }
@@ -124,7 +117,7 @@ bool HtmlTokens::next(HtmlToken& token) {
 void HtmlTokens::read_tag(HtmlToken& token, std::size_t name_at) {
     const std::size_t size = text_.size();
     std::size_t at = name_at;
-    while (at < size && !is_blank(text_[at]) && text_[at] != '/' && text_[at] != '>') {
+    while (at < size && !is_ascii_whitespace(text_[at]) && text_[at] != '/' && text_[at] != '>') {
         ++at;
     }
     token.name = text_.substr(name_at, at - name_at);
@@ -135,7 +128,7 @@ void HtmlTokens::read_tag(HtmlToken& token, std::size_t name_at) {
     };
     for (;;) {
         // A "/" not followed by ">" is passed over like a blank.
-        while (at < size && (is_blank(text_[at]) || text_[at] == '/')) {
+        while (at < size && (is_ascii_whitespace(text_[at]) || text_[at] == '/')) {
             ++at;
         }
         if (at >= size) {
@@ -146,11 +139,11 @@ void HtmlTokens::read_tag(HtmlToken& token, std::size_t name_at) {
         }
         // The name's first character may be "=".
         const std::size_t name_begin = at++;
-        while (at < size && !is_blank(text_[at]) && text_[at] != '/' && text_[at] != '>' && text_[at] != '=') {
+        while (at < size && !is_ascii_whitespace(text_[at]) && text_[at] != '/' && text_[at] != '>' && text_[at] != '=') {
             ++at;
         }
         HtmlAttribute attribute{text_.substr(name_begin, at - name_begin), at, at};
-        while (at < size && is_blank(text_[at])) {
+        while (at < size && is_ascii_whitespace(text_[at])) {
             ++at;
         }
         if (at >= size || text_[at] != '=') {
@@ -158,7 +151,7 @@ void HtmlTokens::read_tag(HtmlToken& token, std::size_t name_at) {
             continue;
         }
         ++at;
-        while (at < size && is_blank(text_[at])) {
+        while (at < size && is_ascii_whitespace(text_[at])) {
             ++at;
         }
         if (at >= size) {
@@ -183,7 +176,7 @@ void HtmlTokens::read_tag(HtmlToken& token, std::size_t name_at) {
             continue;
         }
         attribute.value_begin = at;
-        while (at < size && !is_blank(text_[at]) && text_[at] != '>') {
+        while (at < size && !is_ascii_whitespace(text_[at]) && text_[at] != '>') {
             ++at;
         }
         attribute.value_end = at;

@@ -208,7 +208,9 @@ TEST(DeclaredEncoding, TakesTheHeaderThenThePageAsABrowser) {
         {"empty_header_charset_is_ignored", "<meta charset=gbk>", "text/html; charset=", "gbk"},
         {"no_header_charset", "<meta charset=gbk>", "text/html", "gbk"},
         {"nothing", "<p>", "", ""},
+        {"meta_within_the_first_1024_bytes", std::string(1000, ' ') + "<meta charset=gbk>", "", "gbk"},
         {"meta_far_into_the_head", "<head>" + padding + "<meta charset=gbk>", "", "gbk"},
+        {"meta_far_into_a_page_without_tags", padding + padding + "<meta charset=gbk>", "", "gbk"},
         {"meta_straddling_the_first_1024_bytes", std::string(1010, ' ') + "<meta charset=\"gbk\">", "", "gbk"},
         // In the first 1,024 bytes the prescan takes a <meta> wherever it
         // stands, as browsers do; beyond them only the head counts.
