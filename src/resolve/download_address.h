@@ -60,7 +60,7 @@ struct LineAddress {
 struct LessonPage {
     LineAddress line;
     PageEncoding encoding = PageEncoding::utf8;
-    Replaced replaced;  // what of the page could not be read and shows as U+FFFD
+    Replaced replaced;                    // what of the page could not be read and shows as U+FFFD
     std::string_view unread_declaration;  // as in PageDecision: the encoding it declared and was not read in
 };
 

@@ -32,7 +32,7 @@ bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
 
 // The tags that may stand in a head without ending it.
 constexpr std::array<std::string_view, 13> kHeadTags = {
-    "html", "head",     "base",   "basefont", "bgsound", "link",  "meta",
+    "html",     "head",     "base",   "basefont", "bgsound",  "link",  "meta",
     "noframes", "noscript", "script", "style",    "template", "title",
 };
 
@@ -105,8 +105,9 @@ Declaration head_meta_encoding(std::string_view first_bytes, bool ended) {
     int templates = 0;  // <template> elements open: what they hold is not the head's own
     while (tokens.next(token)) {
         if (token.kind == HtmlTokenKind::text) {
-            const bool blank = std::all_of(window.begin() + static_cast<std::ptrdiff_t>(token.begin),
-                                           window.begin() + static_cast<std::ptrdiff_t>(token.end), is_ascii_whitespace);
+            const bool blank =
+                std::all_of(window.begin() + static_cast<std::ptrdiff_t>(token.begin),
+                            window.begin() + static_cast<std::ptrdiff_t>(token.end), is_ascii_whitespace);
             if (!blank && templates == 0) {
                 return nothing;  // text: the body has begun
             }
@@ -136,7 +137,8 @@ Declaration head_meta_encoding(std::string_view first_bytes, bool ended) {
 }
 
 Declaration declared_encoding(std::string_view first_bytes, std::string_view content_type, bool ended) {
-    if (const std::optional<LabelledEncoding> header = encoding_of_label(content_type_charset(content_type))) {
+    if (const std::optional<LabelledEncoding> header =
+            encoding_of_label(content_type_charset(content_type))) {
         return Declaration{DeclarationState::decided, header, true};
     }
     const Declaration wait{DeclarationState::need_more_bytes, std::nullopt};

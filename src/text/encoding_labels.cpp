@@ -264,10 +264,9 @@ std::optional<LabelledEncoding> encoding_of_label(std::string_view label) {
     }
     std::string lower(label);
     std::transform(lower.begin(), lower.end(), lower.begin(), ascii_lower);
-    const auto found = std::lower_bound(kLabels.begin(), kLabels.end(), lower,
-                                        [](const Label& entry, const std::string& wanted) {
-                                            return entry.label < wanted;
-                                        });
+    const auto found =
+        std::lower_bound(kLabels.begin(), kLabels.end(), lower,
+                         [](const Label& entry, const std::string& wanted) { return entry.label < wanted; });
     if (found == kLabels.end() || found->label != lower) {
         return std::nullopt;
     }

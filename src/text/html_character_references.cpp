@@ -84,10 +84,9 @@ const NamedReference* longest_named_reference(std::string_view text) {
     const std::span<const NamedReference> table = named_references();
     for (std::size_t length = run; length > 0; --length) {
         const std::string_view name = text.substr(0, length);
-        const auto found = std::lower_bound(table.begin(), table.end(), name,
-                                            [](const NamedReference& entry, std::string_view wanted) {
-                                                return entry.name < wanted;
-                                            });
+        const auto found = std::lower_bound(
+            table.begin(), table.end(), name,
+            [](const NamedReference& entry, std::string_view wanted) { return entry.name < wanted; });
         if (found != table.end() && found->name == name) {
             return &*found;
         }

@@ -12,7 +12,8 @@ namespace tavrin {
 namespace {
 
 bool starts_with_ignoring_case(std::string_view text, std::size_t at, std::string_view start) {
-    return text.size() - at >= start.size() && equals_ignoring_ascii_case(text.substr(at, start.size()), start);
+    return text.size() - at >= start.size() &&
+           equals_ignoring_ascii_case(text.substr(at, start.size()), start);
 }
 
 constexpr std::string_view kUtf16LittleEndianXml("<\0?\0x\0", 6);
@@ -77,9 +78,8 @@ private:
         }
         const std::size_t letter = rest.starts_with("</") ? 2 : 1;
         if (rest.starts_with("<") && rest.size() > letter && is_ascii_alpha(rest[letter])) {
-            const auto tag_name_end = std::find_if(rest.begin(), rest.end(), [](char c) {
-                return is_ascii_whitespace(c) || c == '>';
-            });
+            const auto tag_name_end = std::find_if(rest.begin(), rest.end(),
+                                                   [](char c) { return is_ascii_whitespace(c) || c == '>'; });
             skip_to(tag_name_end == rest.end() ? std::string_view::npos
                                                : at_ + static_cast<std::size_t>(tag_name_end - rest.begin()));
             Attribute ignored;

@@ -139,7 +139,8 @@ void HtmlTokens::read_tag(HtmlToken& token, std::size_t name_at) {
         }
         // The name's first character may be "=".
         const std::size_t name_begin = at++;
-        while (at < size && !is_ascii_whitespace(text_[at]) && text_[at] != '/' && text_[at] != '>' && text_[at] != '=') {
+        while (at < size && !is_ascii_whitespace(text_[at]) && text_[at] != '/' && text_[at] != '>' &&
+               text_[at] != '=') {
             ++at;
         }
         HtmlAttribute attribute{text_.substr(name_begin, at - name_begin), at, at};
@@ -245,9 +246,8 @@ bool in_attribute_value(std::string_view text, std::size_t at) {
         if (token.kind != HtmlTokenKind::start_tag) {
             return false;
         }
-        return std::any_of(token.attributes.begin(), token.attributes.end(), [at](const HtmlAttribute& a) {
-            return a.value_begin <= at && at < a.value_end;
-        });
+        return std::any_of(token.attributes.begin(), token.attributes.end(),
+                           [at](const HtmlAttribute& a) { return a.value_begin <= at && at < a.value_end; });
     }
     return false;
 }

@@ -18,18 +18,18 @@
 namespace tavrin {
 
 enum class HtmlTokenKind {
-    text,        // characters between tags
-    raw_text,    // the content of script, style, title, textarea, xmp, iframe, noembed, noframes,
-                 // noscript or plaintext
+    text,      // characters between tags
+    raw_text,  // the content of script, style, title, textarea, xmp, iframe, noembed, noframes,
+               // noscript or plaintext
     start_tag,
     end_tag,
     comment,  // a comment, a doctype, or anything else that "<!" or "<?" begins
 };
 
 struct HtmlAttribute {
-    std::string_view name;         // as written; compare it ignoring ASCII case
-    std::size_t value_begin = 0;   // where the value stands in the walked text: after an
-    std::size_t value_end = 0;     // opening quote, up to the closing one
+    std::string_view name;        // as written; compare it ignoring ASCII case
+    std::size_t value_begin = 0;  // where the value stands in the walked text: after an
+    std::size_t value_end = 0;    // opening quote, up to the closing one
 };
 
 struct HtmlToken {

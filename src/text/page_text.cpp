@@ -140,7 +140,8 @@ PageDecision decide(std::string_view page, const PageResponse& response, std::op
     return {utf8_faults <= gbk_faults ? PageEncoding::utf8 : PageEncoding::gb18030, 0, unread};
 }
 
-PageText decode(Bytes page, const PageDecision& decision, bool cut, const std::optional<CharsetCheck>& utf8_check) {
+PageText decode(Bytes page, const PageDecision& decision, bool cut,
+                const std::optional<CharsetCheck>& utf8_check) {
     const std::string_view bytes = page.view().substr(std::min(decision.byte_order_mark, page.size()));
     PageText read;
     read.encoding = decision.encoding;
@@ -202,7 +203,8 @@ PageDecision decide_page_encoding(std::string_view page, const PageResponse& res
     return decide(page, response, utf8);
 }
 
-PageDeclaration declared_page_encoding(std::string_view first_bytes, const PageResponse& response, bool ended) {
+PageDeclaration declared_page_encoding(std::string_view first_bytes, const PageResponse& response,
+                                       bool ended) {
     const auto begins = [&](std::string_view mark) {
         return first_bytes.starts_with(mark);
     };

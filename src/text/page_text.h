@@ -75,7 +75,8 @@ struct PageDeclaration {
     std::string_view unread_declaration;  // as in PageDecision
 };
 
-PageDeclaration declared_page_encoding(std::string_view first_bytes, const PageResponse& response, bool ended);
+PageDeclaration declared_page_encoding(std::string_view first_bytes, const PageResponse& response,
+                                       bool ended);
 
 // A page's text.
 struct PageText {

@@ -53,13 +53,11 @@ TEST(DeclaredEncodingCli, SaysOnceThatACoursePageDeclaresAnEncodingNotRead) {
         {"HeaderLatin1", response_typed("text/html; charset=latin1", utf8_to_gb18030(course_page(entry))),
          "the course page declares windows-1252, which is not read; read as GBK"},
         // An unknown label is passed over: the <meta> counts, and nothing is said.
-        {"HeaderUnknownThenMetaGbk",
-         response_typed("text/html; charset=foo", utf8_to_gb18030(
-                                                      [&] {
-                                                          std::string page = course_page(entry);
-                                                          page.replace(page.find("utf-8"), 5, "gbk");
-                                                          return page;
-                                                      }())),
+        {"HeaderUnknownThenMetaGbk", response_typed("text/html; charset=foo", utf8_to_gb18030([&] {
+                                                        std::string page = course_page(entry);
+                                                        page.replace(page.find("utf-8"), 5, "gbk");
+                                                        return page;
+                                                    }())),
          ""},
     };
     for (const auto& c : cases) {
@@ -100,11 +98,12 @@ TEST(DeclaredEncodingCli, SaysItOnceForEachLessonPageThatDeclaresOne) {
     const ChildResult run = run_cli({"course", server.url("/course")}, proxied_by(server));
 
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_THAT(lines_of(run.out),
-                ElementsAre(HasSubstr("\t" + resource_address("1.mp4?a=1&b=2")),
-                            HasSubstr("\t" + resource_address("2.mp4")), HasSubstr("\t" + resource_address("3.mp4"))));
-    const std::string course_line = "tavrin-links-cli: " + server.url("/course") +
-                                    ": the course page declares windows-1252, which is not read; read as UTF-8\n";
+    EXPECT_THAT(lines_of(run.out), ElementsAre(HasSubstr("\t" + resource_address("1.mp4?a=1&b=2")),
+                                               HasSubstr("\t" + resource_address("2.mp4")),
+                                               HasSubstr("\t" + resource_address("3.mp4"))));
+    const std::string course_line =
+        "tavrin-links-cli: " + server.url("/course") +
+        ": the course page declares windows-1252, which is not read; read as UTF-8\n";
     const std::string lesson_1 = "tavrin-links-cli: lesson 1: " + site_url("/lesson/1") +
                                  ": the lesson page declares shift_jis, which is not read; read as GBK\n";
     const std::string lesson_3 = "tavrin-links-cli: lesson 3: " + site_url("/lesson/3") +
@@ -120,8 +119,8 @@ TEST(DeclaredEncodingCli, ResolveNamesTheLineOfALessonPageThatDeclaresOne) {
     LocalHttpServer server;
     server.set_response("/lesson/1", http_response(200, "<meta charset=\"iso-2022-kr\"><video src=\"" +
                                                             resource_address("1.mp4?x=1&#38;y=2") + "\">"));
-    server.set_response("/lesson/2",
-                        http_response(200, "<meta charset=\"utf-16\"><video src=\"" + resource_address("2.mp4") + "\">"));
+    server.set_response("/lesson/2", http_response(200, "<meta charset=\"utf-16\"><video src=\"" +
+                                                            resource_address("2.mp4") + "\">"));
 
     const ChildResult run = run_cli({"resolve", server.url("/lesson/1"), server.url("/lesson/2")});
 
@@ -135,8 +134,9 @@ TEST(DeclaredEncodingCli, ResolveNamesTheLineOfALessonPageThatDeclaresOne) {
 // In a script's text the address is given as the page writes it.
 TEST(DeclaredEncodingCli, ResolveGivesAnAddressInAScriptAsWritten) {
     LocalHttpServer server;
-    server.set_response("/lesson/1", http_response(200, "<script>player.play(\"" +
-                                                            resource_address("1.mp4?a=1&amp;b=2") + "\");</script>"));
+    server.set_response("/lesson/1",
+                        http_response(200, "<script>player.play(\"" + resource_address("1.mp4?a=1&amp;b=2") +
+                                               "\");</script>"));
 
     const ChildResult run = run_cli({"resolve", server.url("/lesson/1")});
 

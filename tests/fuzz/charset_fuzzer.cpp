@@ -88,8 +88,8 @@ void check_page_text(const ByteSet& data) {
     for (const char c : data) {
         shown_zeros += c == '\0' ? std::string("\xEF\xBF\xBD") : std::string(1, c);
     }
-    const bool marked = data.starts_with("\xEF\xBB\xBF") || data.starts_with("\xFE\xFF") ||
-                        data.starts_with("\xFF\xFE");
+    const bool marked =
+        data.starts_with("\xEF\xBB\xBF") || data.starts_with("\xFE\xFF") || data.starts_with("\xFF\xFE");
     if (is_utf8(data) && !marked) {
         const PageText declared_utf8 = read_page_text(Bytes(data), PageResponse{"text/html; charset=utf-8"});
         FUZZ_EXPECT(declared_utf8.text == shown_zeros && declared_utf8.replaced.bytes == 0,
@@ -116,18 +116,21 @@ void check_choice(const ByteSet& data) {
         const PageResponse response{content_type};
         const PageDecision program = decide_page_encoding(data, response);
         const PageDecision reference = choose_page_encoding(data, response);
-        FUZZ_EXPECT(program.encoding == reference.encoding && program.byte_order_mark == reference.byte_order_mark &&
+        FUZZ_EXPECT(program.encoding == reference.encoding &&
+                        program.byte_order_mark == reference.byte_order_mark &&
                         program.unread_declaration == reference.unread_declaration,
                     "page \"" + escaped(data) + "\" (" + content_type + ") is read as " +
                         std::string(encoding_name(program.encoding)) + ", the reference reads it as " +
                         std::string(encoding_name(reference.encoding)));
         const PageDeclaration whole = declared_page_encoding(data, response, true);
         for (std::size_t size = 0; size < data.size(); size += 1 + size / 2) {
-            const PageDeclaration part = declared_page_encoding(std::string_view(data).substr(0, size), response, false);
-            FUZZ_EXPECT(part.state == DeclarationState::need_more_bytes ||
-                            (part.encoding == whole.encoding && part.unread_declaration == whole.unread_declaration),
-                        "the first " + std::to_string(size) + " bytes of \"" + escaped(data) +
-                            "\" decide otherwise than the whole page");
+            const PageDeclaration part =
+                declared_page_encoding(std::string_view(data).substr(0, size), response, false);
+            FUZZ_EXPECT(
+                part.state == DeclarationState::need_more_bytes ||
+                    (part.encoding == whole.encoding && part.unread_declaration == whole.unread_declaration),
+                "the first " + std::to_string(size) + " bytes of \"" + escaped(data) +
+                    "\" decide otherwise than the whole page");
         }
     }
 }

@@ -305,8 +305,10 @@ const std::string kMetaGbk = "<meta charset=\"gbk\">";
 // Each longer than the 1,024 bytes a prescan reads.
 const std::string kLongComment = "<!-- " + std::string(1500, '-') + " -->";
 const std::string kLongTitle = "<title>" + std::string(1500, 'x') + "</title>";
-const std::string kLongStyle = "<style>p::before { content: \"<body>\"; }" + std::string(1500, ' ') + "</style>";
-const std::string kLongScript = "<script>if (a<b) { document.write('<div>'); }" + std::string(1500, ' ') + "</script>";
+const std::string kLongStyle =
+    "<style>p::before { content: \"<body>\"; }" + std::string(1500, ' ') + "</style>";
+const std::string kLongScript =
+    "<script>if (a<b) { document.write('<div>'); }" + std::string(1500, ' ') + "</script>";
 constexpr auto kUtf8 = PageEncoding::utf8;
 constexpr auto kGbk = PageEncoding::gb18030;
 
@@ -331,8 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "utf-16le"},
         DeclarationCase{"meta_shift_jis", "<meta charset=\"Shift_JIS\">" + kGbkLesson, "", kChineseRow, kGbk,
                         "shift_jis"},
-        DeclarationCase{"meta_hz_gb_2312", "<meta charset=\"hz-gb-2312\">" + kUtf8Lesson, "", kChineseRow, kUtf8,
-                        "hz-gb-2312"},
+        DeclarationCase{"meta_hz_gb_2312", "<meta charset=\"hz-gb-2312\">" + kUtf8Lesson, "", kChineseRow,
+                        kUtf8, "hz-gb-2312"},
         DeclarationCase{"meta_us_ascii", "<meta charset=\"us-ascii\">" + kUtf8Lesson, "", kChineseRow, kUtf8,
                         "windows-1252"},
         // A <meta> early, and late in the head after long content.
@@ -350,23 +352,25 @@ INSTANTIATE_TEST_SUITE_P(
                         kChineseRow, kUtf8, ""},
         DeclarationCase{"meta_in_the_body", kHead + kLongTitle + "</head><body>" + kMetaGbk + kUtf8Lesson, "",
                         kChineseRow, kUtf8, ""},
-        DeclarationCase{"meta_after_a_lesson", kHead + kLongTitle + kUtf8Lesson + kMetaGbk, "", kChineseRow, kUtf8,
-                        ""},
-        DeclarationCase{"meta_beyond_64_kib", kHead + std::string(64 * 1024, ' ') + kMetaGbk + kUtf8Lesson, "",
-                        kChineseRow, kUtf8, ""},
-        // Browsers' prescan takes a <meta> in the first 1,024 bytes wherever.
-        DeclarationCase{"meta_in_a_short_body", "<body>" + kMetaGbk + kUtf8Lesson, "", kUtf8ReadAsGbkRow, kGbk,
-                        ""},
-        // A <meta> naming UTF-16 means UTF-8.
-        DeclarationCase{"meta_utf16", "<meta charset=\"utf-16\">" + kGbkLesson, "", kGbkReadAsUtf8Row, kUtf8, ""},
-        DeclarationCase{"meta_utf16le", "<meta charset=\"UTF-16LE\">" + kGbkLesson, "", kGbkReadAsUtf8Row, kUtf8,
-                        ""},
-        DeclarationCase{"meta_utf16be_http_equiv",
-                        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-16be\">" + kGbkLesson,
-                        "", kGbkReadAsUtf8Row, kUtf8, ""},
-        // A byte order mark still decides first.
-        DeclarationCase{"byte_order_mark_over_a_meta", "\xEF\xBB\xBF" + kMetaGbk + kUtf8Lesson, "", kChineseRow,
+        DeclarationCase{"meta_after_a_lesson", kHead + kLongTitle + kUtf8Lesson + kMetaGbk, "", kChineseRow,
                         kUtf8, ""},
+        DeclarationCase{"meta_beyond_64_kib", kHead + std::string(64 * 1024, ' ') + kMetaGbk + kUtf8Lesson,
+                        "", kChineseRow, kUtf8, ""},
+        // Browsers' prescan takes a <meta> in the first 1,024 bytes wherever.
+        DeclarationCase{"meta_in_a_short_body", "<body>" + kMetaGbk + kUtf8Lesson, "", kUtf8ReadAsGbkRow,
+                        kGbk, ""},
+        // A <meta> naming UTF-16 means UTF-8.
+        DeclarationCase{"meta_utf16", "<meta charset=\"utf-16\">" + kGbkLesson, "", kGbkReadAsUtf8Row, kUtf8,
+                        ""},
+        DeclarationCase{"meta_utf16le", "<meta charset=\"UTF-16LE\">" + kGbkLesson, "", kGbkReadAsUtf8Row,
+                        kUtf8, ""},
+        DeclarationCase{
+            "meta_utf16be_http_equiv",
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-16be\">" + kGbkLesson, "",
+            kGbkReadAsUtf8Row, kUtf8, ""},
+        // A byte order mark still decides first.
+        DeclarationCase{"byte_order_mark_over_a_meta", "\xEF\xBB\xBF" + kMetaGbk + kUtf8Lesson, "",
+                        kChineseRow, kUtf8, ""},
         DeclarationCase{"byte_order_mark_over_the_header", "\xEF\xBB\xBF" + kUtf8Lesson,
                         "text/html; charset=gbk", kChineseRow, kUtf8, ""}),
     [](const auto& case_info) { return std::string(case_info.param.name); });

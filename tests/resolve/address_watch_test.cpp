@@ -192,8 +192,9 @@ TEST(AddressWatch, RandomPagesNeverDecideOnAnotherAddress) {
 // references are resolved or not, and declarations of the encoding.
 TEST(AddressWatch, RandomPagesWithMarkupNeverDecideOnAnotherAddress) {
     std::vector<std::string> tokens = kAddressTokens;
-    for (const char* markup : {"&amp;", "&#x4E2D;", "&amp", "<a href=", "<a href=\"", "<script>", "</script>",
-                               "<!--", "-->", "<meta charset=gbk>", "<meta charset=utf-16>", "<head>", "</head>"}) {
+    for (const char* markup :
+         {"&amp;", "&#x4E2D;", "&amp", "<a href=", "<a href=\"", "<script>", "</script>", "<!--", "-->",
+          "<meta charset=gbk>", "<meta charset=utf-16>", "<head>", "</head>"}) {
         tokens.push_back(markup);
     }
     EXPECT_GT(watch_random_pages(tokens, 20261215), 400);

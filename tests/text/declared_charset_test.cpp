@@ -114,10 +114,12 @@ TEST(PrescanMetaEncoding, StepsOverCommentsTagsAndAttributesToTheFirstMeta) {
         {"self_closing", "<meta charset='utf-8'/>", "utf-8"},
         {"slash_before_the_attribute", "<meta/charset=gbk>", "gbk"},
         {"http_equiv", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">", "gbk"},
-        {"http_equiv_after_content", "<meta content=\"text/html;charset=GBK\" http-equiv=content-type>", "gbk"},
+        {"http_equiv_after_content", "<meta content=\"text/html;charset=GBK\" http-equiv=content-type>",
+         "gbk"},
         {"content_without_http_equiv", "<meta name=\"x\" content=\"text/html; charset=gbk\">", ""},
         {"first_declaring_tag_counts",
-         "<meta name=\"viewport\" content=\"width=device-width\"><meta charset=\"gbk\"><meta charset=\"utf-8\">",
+         "<meta name=\"viewport\" content=\"width=device-width\"><meta charset=\"gbk\"><meta "
+         "charset=\"utf-8\">",
          "gbk"},
         {"inside_a_comment", "<!-- <meta charset=\"gbk\"> --><meta charset=\"utf-8\">", "utf-8"},
         {"a_comment_that_closes_at_once", "<!--><meta charset=gbk>", "gbk"},
@@ -131,7 +133,8 @@ TEST(PrescanMetaEncoding, StepsOverCommentsTagsAndAttributesToTheFirstMeta) {
         {"utf16_means_utf8", "<meta charset=\"utf-16le\">", "utf-8"},
         {"utf16be_means_utf8", "<meta http-equiv=Content-Type content=\"charset=UTF-16BE\">", "utf-8"},
         {"x_user_defined_means_windows_1252", "<meta charset=x-user-defined>", "windows-1252"},
-        {"content_charset_in_quotes", "<meta http-equiv=content-type content=\"charset = 'big5' ; x\">", "big5"},
+        {"content_charset_in_quotes", "<meta http-equiv=content-type content=\"charset = 'big5' ; x\">",
+         "big5"},
         {"content_charset_with_an_unmatched_quote", "<meta http-equiv=content-type content='charset=\"gbk'>",
          ""},
         {"runs_out_inside_the_tag", "<meta charset=\"gbk", ""},
@@ -144,7 +147,8 @@ TEST(PrescanMetaEncoding, StepsOverCommentsTagsAndAttributesToTheFirstMeta) {
     }
     // Without a <meta>, an XML declaration at the very start; UTF-16 first.
     EXPECT_EQ(name_of(prescan_encoding("<?xml version=\"1.0\" encoding=\"gbk\"?><p>")), "gbk");
-    EXPECT_EQ(name_of(prescan_encoding("<?xml version=\"1.0\" encoding=\"gbk\"?><meta charset=big5>")), "big5");
+    EXPECT_EQ(name_of(prescan_encoding("<?xml version=\"1.0\" encoding=\"gbk\"?><meta charset=big5>")),
+              "big5");
     EXPECT_EQ(name_of(prescan_encoding("<?xml version='1.0' encoding='utf-16'?>")), "utf-8");
     EXPECT_EQ(name_of(prescan_encoding("<?xml encoding=\"g bk\"?>")), "");
     EXPECT_EQ(name_of(prescan_encoding("<\0?\0x\0m\0l\0"s)), "utf-16le");
@@ -167,7 +171,8 @@ TEST(HeadMetaEncoding, FindsAMetaAnywhereInTheHeadWithinTheWindow) {
         {"after_a_long_title", head + title + meta, "gbk"},
         {"after_a_long_style", head + style + meta, "gbk"},
         {"after_a_long_script", head + script + meta, "gbk"},
-        {"after_links", head + std::string(100, ' ') + "<link rel=stylesheet href=a.css>" + title + meta, "gbk"},
+        {"after_links", head + std::string(100, ' ') + "<link rel=stylesheet href=a.css>" + title + meta,
+         "gbk"},
         {"inside_a_template", head + "<template><div>" + title + "</div></template>" + meta, "gbk"},
         {"http_equiv", head + title + "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">",
          "gbk"},
@@ -183,8 +188,8 @@ TEST(HeadMetaEncoding, FindsAMetaAnywhereInTheHeadWithinTheWindow) {
         {"inside_a_comment", head + title + "<!-- " + meta + " -->", ""},
         {"beyond_the_window", head + std::string(kDeclarationWindow, ' ') + meta, ""},
         {"cut_by_the_window", head + std::string(kDeclarationWindow - head.size() - 5, ' ') + meta, ""},
-        {"ending_at_the_window", head + std::string(kDeclarationWindow - head.size() - meta.size(), ' ') + meta,
-         "gbk"},
+        {"ending_at_the_window",
+         head + std::string(kDeclarationWindow - head.size() - meta.size(), ' ') + meta, "gbk"},
     };
     for (const PageCase& c : cases) {
         const Declaration found = head_meta_encoding(c.page, true);
@@ -211,7 +216,8 @@ TEST(DeclaredEncoding, TakesTheHeaderThenThePageAsABrowser) {
         {"meta_within_the_first_1024_bytes", std::string(1000, ' ') + "<meta charset=gbk>", "", "gbk"},
         {"meta_far_into_the_head", "<head>" + padding + "<meta charset=gbk>", "", "gbk"},
         {"meta_far_into_a_page_without_tags", padding + padding + "<meta charset=gbk>", "", "gbk"},
-        {"meta_straddling_the_first_1024_bytes", std::string(1010, ' ') + "<meta charset=\"gbk\">", "", "gbk"},
+        {"meta_straddling_the_first_1024_bytes", std::string(1010, ' ') + "<meta charset=\"gbk\">", "",
+         "gbk"},
         // In the first 1,024 bytes the prescan takes a <meta> wherever it
         // stands, as browsers do; beyond them only the head counts.
         {"body_meta_in_the_first_1024_bytes", "<body><meta charset=gbk>", "", "gbk"},

@@ -24,7 +24,7 @@ TEST(ResolveAttributeReferences, AsAnAttributeValueHasThem) {
         {"caf&eacute;.mp4", "caf\xC3\xA9.mp4"},
         {"&AMP;&Eacute;", "&\xC3\x89"},
         {"&NotNestedGreaterGreater;", "\xE2\xAA\xA2\xCC\xB8"},  // two characters
-        {"&nGt;", "\xE2\x89\xAB\xE2\x83\x92"},                    // longer than its name
+        {"&nGt;", "\xE2\x89\xAB\xE2\x83\x92"},                  // longer than its name
         // Without ";": only the names the table has so, and not before
         // "=" or a letter or digit.
         {"?a=1&amp", "?a=1&"},
@@ -72,10 +72,12 @@ TEST(ResolveAttributeReferences, AsAnAttributeValueHasThem) {
 TEST(NamedReferences, HoldTheWholeTableInOrder) {
     const std::span<const NamedReference> table = named_references();
     EXPECT_EQ(table.size(), 2231u);
-    EXPECT_EQ(std::count_if(table.begin(), table.end(), [](const NamedReference& r) { return r.name.back() != ';'; }),
+    EXPECT_EQ(std::count_if(table.begin(), table.end(),
+                            [](const NamedReference& r) { return r.name.back() != ';'; }),
               106);
-    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(),
-                               [](const NamedReference& a, const NamedReference& b) { return a.name < b.name; }));
+    EXPECT_TRUE(
+        std::is_sorted(table.begin(), table.end(),
+                       [](const NamedReference& a, const NamedReference& b) { return a.name < b.name; }));
     EXPECT_EQ(longest_named_reference("CounterClockwiseContourIntegral;x")->text, "\xE2\x88\xB3");
     EXPECT_EQ(longest_named_reference("ampx")->name, "amp");
     EXPECT_EQ(longest_named_reference("xyzzy"), nullptr);

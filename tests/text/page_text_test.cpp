@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"gbk_with_a_zero_byte", "<p>\xD6\xD0\0\xCE\xC4</p>"s, kTypeGbk, kWhole, kAsGbk,
                  "<p>\xE4\xB8\xAD" + kFffd + "\xE6\x96\x87</p>", 0},
         // An unknown label in the header is passed over for the <meta>.
-        ReadCase{"unknown_header_label_then_meta", kMetaGb2312 + kUtf8, "text/html; charset=foo", kWhole, kAsGbk,
-                 kMetaGb2312 + kUtf8ReadAsGbk, 0},
+        ReadCase{"unknown_header_label_then_meta", kMetaGb2312 + kUtf8, "text/html; charset=foo", kWhole,
+                 kAsGbk, kMetaGb2312 + kUtf8ReadAsGbk, 0},
         // A <meta> naming UTF-16 means UTF-8.
         ReadCase{"utf16_meta_means_utf8", "<meta charset=utf-16>" + kUtf8, kNoType, kWhole, kAsUtf8,
                  "<meta charset=utf-16>" + kChinese, 0}),
@@ -227,17 +227,63 @@ TEST(ReadPageText, AGbkPageOfManyPiecesReadsWhole) {
 // every decision made on a prefix is the one the whole page gives.
 TEST(DecidePageEncoding, ChoosesAsTheReferenceOnRandomPages) {
     const std::vector<std::string> tokens = {
-        "<head>", "</head>", "<body>", "<html>", "<title>", "</title>", "<script>", "</script>", "<style>",
-        "</style>", "<template>", "</template>", "<div>", "<!--", "-->", "-", "<!x>", "<?xml encoding=\"gbk\"?>",
-        "<meta charset=gbk>", "<meta charset=\"big5\">", "<meta charset='utf-16'>", "<meta charset=foo>",
-        "<meta http-equiv=content-type content=\"text/html; charset=gb2312\">", "<meta content='charset=sjis'",
-        " http-equiv=Content-Type>", "<meta charset=\"&#103;bk\">", "<meta ", "charset=", "utf-8", "\"", "'",
-        "=", ">", "<", "/", " ", "\n", "x", "&amp;", "\xEF\xBB\xBF", "\xFF\xFE", "<\0?\0x\0"s, "\0"s,
-        "\xE4\xB8\xAD", "\xD6\xD0", "\xFF", "\x80", std::string(700, ' '), std::string(300, 'p'),
+        "<head>",
+        "</head>",
+        "<body>",
+        "<html>",
+        "<title>",
+        "</title>",
+        "<script>",
+        "</script>",
+        "<style>",
+        "</style>",
+        "<template>",
+        "</template>",
+        "<div>",
+        "<!--",
+        "-->",
+        "-",
+        "<!x>",
+        "<?xml encoding=\"gbk\"?>",
+        "<meta charset=gbk>",
+        "<meta charset=\"big5\">",
+        "<meta charset='utf-16'>",
+        "<meta charset=foo>",
+        "<meta http-equiv=content-type content=\"text/html; charset=gb2312\">",
+        "<meta content='charset=sjis'",
+        " http-equiv=Content-Type>",
+        "<meta charset=\"&#103;bk\">",
+        "<meta ",
+        "charset=",
+        "utf-8",
+        "\"",
+        "'",
+        "=",
+        ">",
+        "<",
+        "/",
+        " ",
+        "\n",
+        "x",
+        "&amp;",
+        "\xEF\xBB\xBF",
+        "\xFF\xFE",
+        "<\0?\0x\0"s,
+        "\0"s,
+        "\xE4\xB8\xAD",
+        "\xD6\xD0",
+        "\xFF",
+        "\x80",
+        std::string(700, ' '),
+        std::string(300, 'p'),
     };
-    const std::vector<const char*> content_types = {"", "text/html", "text/html; charset=utf-8",
-                                                    "text/html; charset=gbk", "text/html; charset=foo",
-                                                    "text/html; charset=big5", "text/html; charset=\"utf-16\""};
+    const std::vector<const char*> content_types = {"",
+                                                    "text/html",
+                                                    "text/html; charset=utf-8",
+                                                    "text/html; charset=gbk",
+                                                    "text/html; charset=foo",
+                                                    "text/html; charset=big5",
+                                                    "text/html; charset=\"utf-16\""};
     std::mt19937 random(20261214);
     std::uniform_int_distribution<std::size_t> pick(0, tokens.size() - 1);
     std::uniform_int_distribution<std::size_t> pick_type(0, content_types.size() - 1);
@@ -251,13 +297,15 @@ TEST(DecidePageEncoding, ChoosesAsTheReferenceOnRandomPages) {
         const PageResponse response{content_types[pick_type(random)], round % 3 != 0};
         const PageDecision program = decide_page_encoding(page, response);
         const PageDecision reference = choose_page_encoding(page, response);
-        ASSERT_EQ(program.encoding, reference.encoding) << ::testing::PrintToString(page) << response.content_type;
+        ASSERT_EQ(program.encoding, reference.encoding)
+            << ::testing::PrintToString(page) << response.content_type;
         ASSERT_EQ(program.byte_order_mark, reference.byte_order_mark) << ::testing::PrintToString(page);
         ASSERT_EQ(program.unread_declaration, reference.unread_declaration) << ::testing::PrintToString(page);
         const PageDeclaration whole = declared_page_encoding(page, response, true);
         declared += whole.encoding || !whole.unread_declaration.empty() ? 1 : 0;
         for (std::size_t size = 0; size < page.size(); size += 1 + size / 4) {
-            const PageDeclaration part = declared_page_encoding(std::string_view(page).substr(0, size), response, false);
+            const PageDeclaration part =
+                declared_page_encoding(std::string_view(page).substr(0, size), response, false);
             if (part.state == DeclarationState::decided) {
                 ASSERT_EQ(part.encoding, whole.encoding) << size << " of " << ::testing::PrintToString(page);
                 ASSERT_EQ(part.byte_order_mark, whole.byte_order_mark);

@@ -20,7 +20,8 @@ Text cut_download_address_by_units(std::string_view page_text, std::string_view 
         }
     }
     const Text written = text_middle(page, prefix_at, quote_at - prefix_at);
-    if (written.empty() || !stands_in_attribute_value(page, static_cast<std::size_t>(prefix_at) - 1, Walk::units)) {
+    if (written.empty() ||
+        !stands_in_attribute_value(page, static_cast<std::size_t>(prefix_at) - 1, Walk::units)) {
         return written;
     }
     return resolved_attribute_value(written, Walk::units);

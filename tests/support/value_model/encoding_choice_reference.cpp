@@ -268,8 +268,8 @@ std::string header_charset(std::string_view content_type) {
     std::size_t semicolon = lowered_type.find(';');
     while (semicolon != std::string::npos) {
         const std::size_t next = lowered_type.find(';', semicolon + 1);
-        std::string parameter = std::string(
-            content_type.substr(semicolon + 1, next == std::string::npos ? std::string::npos : next - semicolon - 1));
+        std::string parameter = std::string(content_type.substr(
+            semicolon + 1, next == std::string::npos ? std::string::npos : next - semicolon - 1));
         semicolon = next;
         const std::size_t equals = parameter.find('=');
         if (equals == std::string::npos) {
@@ -294,7 +294,8 @@ std::string header_charset(std::string_view content_type) {
         if (lowered_key != "charset") {
             continue;
         }
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
             trim(value);
         }

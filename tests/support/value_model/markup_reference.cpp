@@ -103,7 +103,7 @@ enum class State {
 
 struct Tag {
     bool end = false;
-    std::string name;                                         // lower case
+    std::string name;                                             // lower case
     std::vector<std::pair<std::string, std::string>> attributes;  // names in lower case, values as written
 };
 
@@ -121,7 +121,7 @@ public:
 
     std::optional<Tag> emitted;
     bool gave_text = false;  // the step gave a character of text
-    bool gave_blank = true;   // and it was blank
+    bool gave_blank = true;  // and it was blank
 
     void step() {
         emitted.reset();
@@ -503,8 +503,9 @@ std::optional<LabelledEncoding> charset_of_meta_content(std::string_view content
         }
         if (content[at] == '"' || content[at] == '\'') {
             const std::size_t close = content.find(content[at], at + 1);
-            return close == std::string_view::npos ? std::nullopt
-                                                   : encoding_of_label(content.substr(at + 1, close - at - 1));
+            return close == std::string_view::npos
+                       ? std::nullopt
+                       : encoding_of_label(content.substr(at + 1, close - at - 1));
         }
         std::size_t end = at;
         while (end < content.size() && !is_blank(static_cast<unsigned char>(content[end])) &&
@@ -517,8 +518,8 @@ std::optional<LabelledEncoding> charset_of_meta_content(std::string_view content
 
 std::optional<LabelledEncoding> first_head_meta_encoding(std::string_view bytes) {
     static const std::vector<std::string> head_elements = {
-        "html", "head", "base", "basefont", "bgsound", "link", "meta",
-        "noframes", "noscript", "script", "style", "template", "title",
+        "html",     "head",     "base",   "basefont", "bgsound",  "link",  "meta",
+        "noframes", "noscript", "script", "style",    "template", "title",
     };
     static const std::vector<std::string> head_ends = {"head", "body", "html", "br"};
     Tokenizer tokenizer(bytes, Walk::bytes);
@@ -547,14 +548,17 @@ std::optional<LabelledEncoding> first_head_meta_encoding(std::string_view bytes)
             ++templates;
         } else if (tag.name == "meta") {
             if (const std::string* charset = attribute_of(tag, "charset")) {
-                if (const auto encoding = encoding_of_label(resolved_attribute_value(*charset, Walk::bytes))) {
+                if (const auto encoding =
+                        encoding_of_label(resolved_attribute_value(*charset, Walk::bytes))) {
                     return as_a_meta_takes_it(*encoding);
                 }
             }
             const std::string* content = attribute_of(tag, "content");
             const std::string* http_equiv = attribute_of(tag, "http-equiv");
-            if (content && http_equiv && lower(resolved_attribute_value(*http_equiv, Walk::bytes)) == "content-type") {
-                if (const auto encoding = charset_of_meta_content(resolved_attribute_value(*content, Walk::bytes))) {
+            if (content && http_equiv &&
+                lower(resolved_attribute_value(*http_equiv, Walk::bytes)) == "content-type") {
+                if (const auto encoding =
+                        charset_of_meta_content(resolved_attribute_value(*content, Walk::bytes))) {
                     return as_a_meta_takes_it(*encoding);
                 }
             }
@@ -568,9 +572,15 @@ std::optional<LabelledEncoding> first_head_meta_encoding(std::string_view bytes)
 Text resolved_attribute_value(std::string_view value, Walk walk) {
     Characters in(value, walk);
     Text out;
-    const auto is_digit = [](int c) { return c >= '0' && c <= '9'; };
-    const auto is_hex = [&](int c) { return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'f'); };
-    const auto is_alphanumeric = [&](int c) { return is_digit(c) || is_alpha(c); };
+    const auto is_digit = [](int c) {
+        return c >= '0' && c <= '9';
+    };
+    const auto is_hex = [&](int c) {
+        return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'f');
+    };
+    const auto is_alphanumeric = [&](int c) {
+        return is_digit(c) || is_alpha(c);
+    };
     while (!in.at_end()) {
         if (in.peek() != '&') {
             out += in.take();
@@ -583,9 +593,9 @@ Text resolved_attribute_value(std::string_view value, Walk walk) {
             std::size_t count = 0;
             while (hex ? is_hex(in.peek(digits + count)) : is_digit(in.peek(digits + count))) {
                 const int d = lower(in.peek(digits + count));
-                number = std::min<std::uint64_t>(number * (hex ? 16 : 10) +
-                                                     static_cast<std::uint64_t>(d <= '9' ? d - '0' : d - 'a' + 10),
-                                                 0x110000);
+                number = std::min<std::uint64_t>(
+                    number * (hex ? 16 : 10) + static_cast<std::uint64_t>(d <= '9' ? d - '0' : d - 'a' + 10),
+                    0x110000);
                 ++count;
             }
             if (count == 0) {
