@@ -51,9 +51,12 @@ CourseReading::CourseReading(std::string course_url, const FetchOptions& fetch, 
 }
 
 void report_unreadable_bytes(std::string_view course_url, const CoursePageRead& read, std::FILE* err) {
-    const std::string words = unreadable_bytes_words(read.replaced, read.encoding, "the course page");
-    if (!words.empty()) {
-        write_error_line(err, url_without_password(course_url) + ": " + words);
+    for (const std::string& words :
+         {unread_declaration_words(read.unread_declaration, read.encoding, "the course page"),
+          unreadable_bytes_words(read.replaced, read.encoding, "the course page")}) {
+        if (!words.empty()) {
+            write_error_line(err, url_without_password(course_url) + ": " + words);
+        }
     }
 }
 

@@ -18,7 +18,8 @@ public:
     CourseReading(std::string course_url, const FetchOptions& fetch, const LessonTaker& take);
 
     // Writes to `err` how many bytes of the page could not be read and show as
-    // U+FFFD, when any could not; they change nothing else.
+    // U+FFFD, when any could not, and an encoding it declared that was not
+    // read; they change nothing else.
     void report_unreadable_bytes(std::FILE* err) const;
 
     // Writes why the lessons read are not the whole course to `err`: no lesson
@@ -33,7 +34,8 @@ private:
 };
 
 // Writes to `err` how many bytes of the course page at `course_url`, read as
-// `read`, could not be read and show as U+FFFD, when any could not.
+// `read`, could not be read and show as U+FFFD, when any could not; and,
+// before that, the encoding it declared when that was not read.
 void report_unreadable_bytes(std::string_view course_url, const CoursePageRead& read, std::FILE* err);
 
 // Why no lesson was found on a course page read as `read` from the page

@@ -91,4 +91,12 @@ std::string unreadable_bytes_words(const Replaced& replaced, PageEncoding encodi
            " and show as U+FFFD";
 }
 
+std::string unread_declaration_words(std::string_view unread, PageEncoding encoding, std::string_view page) {
+    if (unread.empty()) {
+        return {};
+    }
+    return std::string(page) + " declares " + std::string(unread) + ", which is not read; read as " +
+           std::string(encoding_name(encoding));
+}
+
 }  // namespace tavrin

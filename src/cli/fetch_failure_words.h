@@ -25,4 +25,9 @@ std::string unresolved_line_words(const LineAddress& line, const FetchResult& fe
 // replaced.
 std::string unreadable_bytes_words(const Replaced& replaced, PageEncoding encoding, std::string_view page);
 
+// "the course page declares big5, which is not read; read as GBK", for a
+// page that declared `unread` (PageDecision::unread_declaration) and was read
+// as `encoding`; empty when it declared nothing unread.
+std::string unread_declaration_words(std::string_view unread, PageEncoding encoding, std::string_view page);
+
 }  // namespace tavrin

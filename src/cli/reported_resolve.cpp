@@ -39,11 +39,13 @@ std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchO
     progress.show(0);
     const auto deliver = [&](std::size_t index, const LessonPage& page, const FetchResult& fetched) {
         const std::size_t number = numbers.empty() ? index + 1 : numbers[index];
-        const std::string unreadable =
-            unreadable_bytes_words(page.replaced, page.encoding, "the lesson page");
-        if (!unreadable.empty()) {
-            progress.clear();
-            write_error_line(console.err, line_named(noun, number, lines[index]) + unreadable);
+        for (const std::string& unreadable :
+             {unread_declaration_words(page.unread_declaration, page.encoding, "the lesson page"),
+              unreadable_bytes_words(page.replaced, page.encoding, "the lesson page")}) {
+            if (!unreadable.empty()) {
+                progress.clear();
+                write_error_line(console.err, line_named(noun, number, lines[index]) + unreadable);
+            }
         }
         if (page.line.address.empty()) {
             ++unresolved;

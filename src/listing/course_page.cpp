@@ -16,6 +16,7 @@ PageText read_text(Bytes page, const PageResponse& response, CoursePageRead& rea
     PageText page_text = read_page_text(std::move(page), response);
     read.encoding = page_text.encoding;
     read.replaced = page_text.replaced;
+    read.unread_declaration = page_text.unread_declaration;
     return page_text;
 }
 

@@ -39,7 +39,8 @@ struct CoursePageRead {
     std::size_t lessons = 0;
     bool arrived_whole = true;  // as the response said
     PageEncoding encoding = PageEncoding::utf8;
-    Replaced replaced;  // what of the page could not be read and shows as U+FFFD
+    Replaced replaced;                    // what of the page could not be read and shows as U+FFFD
+    std::string_view unread_declaration;  // as in PageDecision: the encoding it declared and was not read in
 };
 
 // Reads a course page from its bytes and from what the response said: its

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -111,15 +112,18 @@ std::optional<std::size_t> AddressWatch::operator()(std::string_view body) {
         return std::nullopt;
     }
     if (!r.started) {
-        // A byte order mark decides the reading of the whole page; wait for
-        // as much of one as may be coming.
+        // A byte order mark, or "<?x" in UTF-16, decides the reading of the
+        // whole page; wait for as much of one as may be coming.
+        constexpr std::string_view kUtf16Starts[] = {"\xFE\xFF", "\xFF\xFE", std::string_view("<\0?\0x\0", 6),
+                                                     std::string_view("\0<\0?\0x", 6)};
         const auto begins = [body](std::string_view mark) {
             return body.size() < mark.size() && mark.starts_with(body);
         };
-        if (begins("\xEF\xBB\xBF") || begins("\xFE\xFF") || begins("\xFF\xFE")) {
+        if (begins("\xEF\xBB\xBF") || std::any_of(std::begin(kUtf16Starts), std::end(kUtf16Starts), begins)) {
             return std::nullopt;
         }
-        if (body.starts_with("\xFE\xFF") || body.starts_with("\xFF\xFE")) {
+        if (std::any_of(std::begin(kUtf16Starts), std::end(kUtf16Starts),
+                        [body](std::string_view start) { return body.starts_with(start); })) {
             r.gave_up = true;  // UTF-16: neither reading applies
             return std::nullopt;
         }

@@ -13,13 +13,16 @@ namespace tavrin {
 // transfer can stop there: called with the whole body so far, it gives how
 // many leading bytes to keep once the address is decided.
 //
-// The address depends only on the page up to the quote that ends it. But
+// The address depends only on the page up to the quote that ends it (also
+// as requested: whether it stands in an attribute, whose character references
+// are resolved, depends on the markup before it). But
 // where the prefix is found depends on how the page is read, as UTF-8 or as
 // GB18030 (where the prefix's first byte may end a two-byte character), and
 // which reading applies is decided on the whole page. So the watch follows
 // both readings and decides only when both found the same address and it is
 // ASCII, which reads the same in both. A page with another address, or none,
-// or a UTF-16 page, is read to its end.
+// or a UTF-16 page (by its byte order mark or its "<?x" in UTF-16), is read
+// to its end.
 class AddressWatch {
 public:
     explicit AddressWatch(std::string_view resource_prefix);

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "text/html_character_references.h"
+#include "text/html_tokens.h"
+
 namespace tavrin {
 
 std::size_t address_end(std::string_view text, std::size_t prefix_at, std::size_t from) {
@@ -11,8 +14,14 @@ std::size_t address_end(std::string_view text, std::size_t prefix_at, std::size_
 
 namespace {
 
-// The address, as it stands in the page's text.
-std::string_view address_in(std::string_view page_text, std::string_view resource_prefix) {
+// Where the address stands in the page's text, as written.
+struct AddressCut {
+    std::size_t at = 0;
+    std::size_t length = 0;
+    bool found = false;
+};
+
+AddressCut address_cut(std::string_view page_text, std::string_view resource_prefix) {
     const std::size_t prefix_at = page_text.find(resource_prefix);
     if (prefix_at == std::string_view::npos || resource_prefix.empty()) {
         return {};
@@ -21,13 +30,22 @@ std::string_view address_in(std::string_view page_text, std::string_view resourc
     if (end_at == std::string_view::npos) {
         return {};
     }
-    return page_text.substr(prefix_at, end_at - prefix_at);
+    return {prefix_at, end_at - prefix_at, true};
+}
+
+// The address as a browser requests it.
+std::string requested_address(std::string_view page_text, const AddressCut& cut) {
+    const std::string_view written = page_text.substr(cut.at, cut.length);
+    if (!cut.found || written.find('&') == std::string_view::npos || !in_attribute_value(page_text, cut.at)) {
+        return std::string(written);
+    }
+    return resolve_attribute_references(written);
 }
 
 }  // namespace
 
 std::string cut_download_address(std::string_view page_text, std::string_view resource_prefix) {
-    return std::string(address_in(page_text, resource_prefix));
+    return requested_address(page_text, address_cut(page_text, resource_prefix));
 }
 
 std::string find_download_address(Bytes page, const PageResponse& response,
@@ -43,12 +61,12 @@ bool has_download_address(const Bytes& page, const PageResponse& response, std::
 
 LessonPage read_lesson_page(Bytes page, const PageResponse& response, std::string_view resource_prefix) {
     const PageText text = read_page_text(std::move(page), response);
-    LessonPage read{{}, text.encoding, text.replaced};
-    const std::string_view address = address_in(text.text, resource_prefix);
+    LessonPage read{{}, text.encoding, text.replaced, text.unread_declaration};
+    std::string address = requested_address(text.text, address_cut(text.text, resource_prefix));
     if (address.size() > kMaxAddressBytes) {
         read.line.too_long = true;  // nothing of it is held
     } else {
-        read.line.address = address;
+        read.line.address = std::move(address);
     }
     return read;
 }

@@ -10,17 +10,25 @@
 
 namespace tavrin {
 
-// The first address in a page's text (UTF-8): from the first
-// `resource_prefix` up to, not including, the next double quote. When the
-// character right before the prefix is a single quote, the address is
-// written between single quotes and ends at the next single quote, or at the
-// next double quote if that comes first. Empty when there is no prefix or
-// nothing ends it.
+// The first address in a page's text (UTF-8), as a browser requests it:
+// from the first `resource_prefix` up to, not including, the next double
+// quote. When the character right before the prefix is a single quote, the
+// address is written between single quotes and ends at the next single
+// quote, or at the next double quote if that comes first. Empty when there is
+// no prefix or nothing ends it.
 //
-// This is the address that a walk over the page's GB18030 form by two-byte
+// When the prefix stands inside the value of a tag's attribute, quoted or
+// not, as a browser's tokenizer reads the page from its start
+// (text/html_tokens.h: not in a comment, nor in the text of a <script> or a
+// <style>), the address has its character references resolved as that
+// attribute's value has them (text/html_character_references.h): a page's
+// src="...?a=1&amp;b=2" is requested as "?a=1&b=2". Anywhere else (a
+// script's text) it is given as written.
+//
+// The cut is the one that a walk over the page's GB18030 form by two-byte
 // units finds: in UTF-8 no byte of a character of more than one byte is
 // ASCII, so a byte search meets the prefix and the quotes only where a
-// character begins.
+// character begins. The references are resolved after the cut.
 std::string cut_download_address(std::string_view page_text, std::string_view resource_prefix);
 
 // Where the address whose prefix stands at `prefix_at` in `text` ends (at its
@@ -52,11 +60,12 @@ struct LineAddress {
 struct LessonPage {
     LineAddress line;
     PageEncoding encoding = PageEncoding::utf8;
-    Replaced replaced;  // what of the page could not be read and shows as U+FFFD
+    Replaced replaced;                    // what of the page could not be read and shows as U+FFFD
+    std::string_view unread_declaration;  // as in PageDecision: the encoding it declared and was not read in
 };
 
 // The address on a fetched lesson page (`find_download_address`), when it is
-// no longer than kMaxAddressBytes, and how the page was read.
+// no longer than kMaxAddressBytes as requested, and how the page was read.
 LessonPage read_lesson_page(Bytes page, const PageResponse& response, std::string_view resource_prefix);
 
 // The entry the result box receives for one queued line.

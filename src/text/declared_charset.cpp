@@ -2,187 +2,74 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 
 #include "text/ascii_case.h"
+#include "text/ascii_classes.h"
+#include "text/html_character_references.h"
+#include "text/html_prescan.h"
+#include "text/html_tokens.h"
 
 namespace tavrin {
 
 namespace {
 
-// A declaration counts only near the top of the page, as browsers look for it.
-constexpr std::size_t kMetaWindow = 1024;
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::size_t at, std::string_view start) {
-    return text.size() - at >= start.size() &&
-           equals_ignoring_ascii_case(text.substr(at, start.size()), start);
-}
-
 std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) {
+    while (!text.empty() && is_ascii_whitespace(text.front())) {
         text.remove_prefix(1);
     }
-    while (!text.empty() && is_blank(text.back())) {
+    while (!text.empty() && is_ascii_whitespace(text.back())) {
         text.remove_suffix(1);
     }
     return text;
 }
 
-// The names browsers take for each (the Encoding Standard's labels).
-constexpr std::array<std::string_view, 6> kUtf8Names = {
-    "utf-8", "utf8", "unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8", "x-unicode20utf8",
-};
-constexpr std::array<std::string_view, 10> kGbkNames = {
-    "gbk",      "x-gbk",           "gb2312",    "gb_2312", "gb_2312-80",
-    "csgb2312", "csiso58gb231280", "iso-ir-58", "chinese", "gb18030",
-};
-
-// One attribute of a tag: its name in lower case and its value as written.
-struct Attribute {
-    std::string name;
-    std::string_view value;
-};
-
-// Reads the attribute at `at` inside a tag; false at the tag's end, or when
-// the tag runs past the end of `text`. `at` moves past what was read.
-bool next_attribute(std::string_view text, std::size_t& at, Attribute& attribute, bool& tag_ended) {
-    while (at < text.size() && (is_blank(text[at]) || text[at] == '/')) {
-        ++at;
-    }
-    if (at >= text.size()) {
-        return false;
-    }
-    if (text[at] == '>') {
-        tag_ended = true;
-        return false;
-    }
-    attribute.name.clear();
-    attribute.value = {};
-    while (at < text.size() && !is_blank(text[at]) && text[at] != '=' && text[at] != '>' && text[at] != '/') {
-        attribute.name.push_back(ascii_lower(text[at]));
-        ++at;
-    }
-    std::size_t after_name = at;
-    while (after_name < text.size() && is_blank(text[after_name])) {
-        ++after_name;
-    }
-    if (after_name >= text.size() || text[after_name] != '=') {
-        return at < text.size();  // an attribute without a value
-    }
-    at = after_name + 1;
-    while (at < text.size() && is_blank(text[at])) {
-        ++at;
-    }
-    if (at >= text.size()) {
-        return false;
-    }
-    if (text[at] == '"' || text[at] == '\'') {
-        const char quote = text[at];
-        const std::size_t end = text.find(quote, at + 1);
-        if (end == std::string_view::npos) {
-            return false;
-        }
-        attribute.value = text.substr(at + 1, end - at - 1);
-        at = end + 1;
-        return true;
-    }
-    const std::size_t start = at;
-    while (at < text.size() && !is_blank(text[at]) && text[at] != '>') {
-        ++at;
-    }
-    attribute.value = text.substr(start, at - start);
-    return at < text.size();
+bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
+    return std::any_of(names.begin(), names.end(),
+                       [name](std::string_view known) { return equals_ignoring_ascii_case(name, known); });
 }
 
-// The charset named in the content attribute of a <meta http-equiv> tag:
-// the value after the first "charset" that is followed by "=", as browsers
-// read it ("text/html; charset=gbk", "charset='gbk'").
-std::string_view charset_in_meta_content(std::string_view content) {
-    std::size_t at = 0;
-    for (;;) {
-        std::size_t found = std::string_view::npos;
-        for (std::size_t i = at; i + 7 <= content.size(); ++i) {
-            if (starts_with_ignoring_case(content, i, "charset")) {
-                found = i;
-                break;
-            }
-        }
-        if (found == std::string_view::npos) {
-            return {};
-        }
-        at = found + 7;
-        while (at < content.size() && is_blank(content[at])) {
-            ++at;
-        }
-        if (at < content.size() && content[at] == '=') {
-            break;
+// The tags that may stand in a head without ending it.
+constexpr std::array<std::string_view, 13> kHeadTags = {
+    "html",     "head",     "base",   "basefont", "bgsound",  "link",  "meta",
+    "noframes", "noscript", "script", "style",    "template", "title",
+};
+
+// The end tags that end a head.
+constexpr std::array<std::string_view, 4> kHeadEnds = {"head", "body", "html", "br"};
+
+// The value of the first attribute of `token` named `name`, its character
+// references resolved; nothing when it has none.
+std::optional<std::string> attribute_value(const HtmlTokens& tokens, const HtmlToken& token,
+                                           std::string_view name) {
+    for (const HtmlAttribute& attribute : token.attributes) {
+        if (equals_ignoring_ascii_case(attribute.name, name)) {
+            return resolve_attribute_references(tokens.value_of(attribute));
         }
     }
-    ++at;
-    while (at < content.size() && is_blank(content[at])) {
-        ++at;
-    }
-    if (at < content.size() && (content[at] == '"' || content[at] == '\'')) {
-        const std::size_t end = content.find(content[at], at + 1);
-        return end == std::string_view::npos ? std::string_view{} : content.substr(at + 1, end - at - 1);
-    }
-    const std::size_t start = at;
-    while (at < content.size() && !is_blank(content[at]) && content[at] != ';') {
-        ++at;
-    }
-    return content.substr(start, at - start);
+    return std::nullopt;
 }
 
-// The charset a <meta> tag starting at `at` (just after "<meta") declares.
-std::string_view charset_of_meta_tag(std::string_view window, std::size_t at) {
-    std::string_view charset;
-    std::string_view http_equiv;
-    std::string_view content;
-    Attribute attribute;
-    bool tag_ended = false;
-    while (next_attribute(window, at, attribute, tag_ended)) {
-        if (attribute.name == "charset" && charset.empty()) {
-            charset = attribute.value;
-        } else if (attribute.name == "http-equiv" && http_equiv.empty()) {
-            http_equiv = attribute.value;
-        } else if (attribute.name == "content" && content.empty()) {
-            content = attribute.value;
+// What a <meta> in the head declares, as the tree builder takes it: its
+// charset when that names an encoding, else the content of an http-equiv
+// Content-Type.
+std::optional<LabelledEncoding> meta_tag_encoding(const HtmlTokens& tokens, const HtmlToken& token) {
+    if (const std::optional<std::string> charset = attribute_value(tokens, token, "charset")) {
+        if (const std::optional<LabelledEncoding> encoding = encoding_of_label(*charset)) {
+            return as_meta_declares(*encoding);
         }
     }
-    if (!tag_ended) {
-        return {};  // cut off by the window: not a declaration we can read
+    const std::optional<std::string> content = attribute_value(tokens, token, "content");
+    const std::optional<std::string> http_equiv = attribute_value(tokens, token, "http-equiv");
+    if (!content || !http_equiv || !equals_ignoring_ascii_case(*http_equiv, "content-type")) {
+        return std::nullopt;
     }
-    if (!trim_blanks(charset).empty()) {
-        return trim_blanks(charset);
-    }
-    if (equals_ignoring_ascii_case(trim_blanks(http_equiv), "content-type")) {
-        return charset_in_meta_content(content);
-    }
-    return {};
+    const std::optional<LabelledEncoding> encoding = encoding_in_meta_content(*content);
+    return encoding ? std::optional(as_meta_declares(*encoding)) : std::nullopt;
 }
 
 }  // namespace
-
-DeclaredCharset charset_of_name(std::string_view name) {
-    name = trim_blanks(name);
-    if (name.empty()) {
-        return DeclaredCharset::none;
-    }
-    const auto named = [name](std::string_view known) {
-        return equals_ignoring_ascii_case(name, known);
-    };
-    if (std::any_of(kUtf8Names.begin(), kUtf8Names.end(), named)) {
-        return DeclaredCharset::utf8;
-    }
-    if (std::any_of(kGbkNames.begin(), kGbkNames.end(), named)) {
-        return DeclaredCharset::gbk;
-    }
-    return DeclaredCharset::other;
-}
 
 std::string_view content_type_charset(std::string_view content_type) {
     std::size_t at = content_type.find(';');
@@ -206,36 +93,79 @@ std::string_view content_type_charset(std::string_view content_type) {
     return {};
 }
 
-std::string_view meta_charset(std::string_view page) {
-    const std::string_view window = page.substr(0, std::min(page.size(), kMetaWindow));
-    std::size_t at = 0;
-    while ((at = window.find('<', at)) != std::string_view::npos) {
-        if (window.substr(at, 4) == "<!--") {
-            const std::size_t end = window.find("-->", at + 4);
-            if (end == std::string_view::npos) {
-                return {};
+Declaration head_meta_encoding(std::string_view first_bytes, bool ended) {
+    const std::string_view window = first_bytes.substr(0, std::min(first_bytes.size(), kDeclarationWindow));
+    // Once the window is full or the page has ended, running out of bytes
+    // ends the search instead of waiting for more.
+    const bool all_seen = ended || first_bytes.size() >= kDeclarationWindow;
+    const Declaration nothing{DeclarationState::decided, std::nullopt};
+    const Declaration wait{DeclarationState::need_more_bytes, std::nullopt};
+    HtmlTokens tokens(window);
+    HtmlToken token;
+    int templates = 0;  // <template> elements open: what they hold is not the head's own
+    while (tokens.next(token)) {
+        if (token.kind == HtmlTokenKind::text) {
+            const bool blank =
+                std::all_of(window.begin() + static_cast<std::ptrdiff_t>(token.begin),
+                            window.begin() + static_cast<std::ptrdiff_t>(token.end), is_ascii_whitespace);
+            if (!blank && templates == 0) {
+                return nothing;  // text: the body has begun
             }
-            at = end + 3;
-            continue;
         }
-        if (starts_with_ignoring_case(window, at, "<meta") && at + 5 < window.size() &&
-            (is_blank(window[at + 5]) || window[at + 5] == '/')) {
-            const std::string_view charset = charset_of_meta_tag(window, at + 5);
-            if (!charset.empty()) {
-                return charset;
+        if (!token.finished) {
+            return all_seen ? nothing : wait;
+        }
+        if (token.kind == HtmlTokenKind::start_tag) {
+            if (equals_ignoring_ascii_case(token.name, "meta")) {
+                if (const std::optional<LabelledEncoding> encoding = meta_tag_encoding(tokens, token)) {
+                    return Declaration{DeclarationState::decided, encoding};
+                }
+            } else if (equals_ignoring_ascii_case(token.name, "template")) {
+                ++templates;
+            } else if (!is_one_of(token.name, kHeadTags) && templates == 0) {
+                return nothing;
+            }
+        } else if (token.kind == HtmlTokenKind::end_tag) {
+            if (equals_ignoring_ascii_case(token.name, "template")) {
+                templates = std::max(templates - 1, 0);
+            } else if (is_one_of(token.name, kHeadEnds) && templates == 0) {
+                return nothing;
             }
         }
-        ++at;
     }
-    return {};
+    return all_seen ? nothing : wait;
 }
 
-DeclaredCharset declared_charset(std::string_view page, std::string_view content_type) {
-    const DeclaredCharset from_header = charset_of_name(content_type_charset(content_type));
-    if (from_header != DeclaredCharset::none) {
-        return from_header;
+Declaration declared_encoding(std::string_view first_bytes, std::string_view content_type, bool ended) {
+    if (const std::optional<LabelledEncoding> header =
+            encoding_of_label(content_type_charset(content_type))) {
+        return Declaration{DeclarationState::decided, header, true};
     }
-    return charset_of_name(meta_charset(page));
+    const Declaration wait{DeclarationState::need_more_bytes, std::nullopt};
+    // "<?x" in UTF-16 takes six bytes to tell.
+    if (!ended && first_bytes.size() < 6 &&
+        (std::string_view("<\0?\0x\0", 6).starts_with(first_bytes) ||
+         std::string_view("\0<\0?\0x", 6).starts_with(first_bytes))) {
+        return wait;
+    }
+    if (const std::optional<LabelledEncoding> utf16 = utf16_xml_start(first_bytes)) {
+        return Declaration{DeclarationState::decided, utf16};
+    }
+    // A browser's tokenizer changes to the encoding of the first <meta> of
+    // the head, whatever the prescan of the first 1,024 bytes found before.
+    const Declaration in_head = head_meta_encoding(first_bytes, ended);
+    if (in_head.state == DeclarationState::need_more_bytes || in_head.encoding) {
+        return in_head;
+    }
+    const std::string_view prescanned = first_bytes.substr(0, std::min(first_bytes.size(), kPrescanBytes));
+    if (const std::optional<LabelledEncoding> meta = prescan_meta_encoding(prescanned)) {
+        return Declaration{DeclarationState::decided, meta};
+    }
+    // An XML declaration counts only when no <meta> follows.
+    if (!ended && prescanned.size() < kPrescanBytes) {
+        return wait;
+    }
+    return Declaration{DeclarationState::decided, xml_declaration_encoding(prescanned)};
 }
 
 }  // namespace tavrin

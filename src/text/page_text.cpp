@@ -100,38 +100,86 @@ bool ends_every_sequence(char c) {
     return byte < 0x80 && (byte < '0' || byte > '9');
 }
 
+// The encoding a declaration names, when the program reads it.
+std::optional<PageEncoding> read_encoding(const LabelledEncoding& encoding, bool by_content_type) {
+    if (encoding.name == "utf-8") {
+        return PageEncoding::utf8;
+    }
+    if (encoding.name == "gbk" || encoding.name == "gb18030") {
+        return PageEncoding::gb18030;
+    }
+    // UTF-16 without a byte order mark only as the page's first bytes show
+    // it; a Content-Type that says so is not taken on its word.
+    if (!by_content_type && encoding.name == "utf-16le") {
+        return PageEncoding::utf16le;
+    }
+    if (!by_content_type && encoding.name == "utf-16be") {
+        return PageEncoding::utf16be;
+    }
+    return std::nullopt;
+}
+
 // The decision, and the check of the bytes as UTF-8 when it was made on the
 // way, so that reading them need not make it again.
 PageDecision decide(std::string_view page, const PageResponse& response, std::optional<CharsetCheck>& utf8) {
-    if (page.starts_with(kUtf8Mark)) {
-        return {PageEncoding::utf8, kUtf8Mark.size()};
+    const PageDeclaration declared = declared_page_encoding(page, response, true);
+    if (declared.encoding) {
+        return {*declared.encoding, declared.byte_order_mark, {}};
     }
-    if (page.starts_with(kUtf16BigEndianMark)) {
-        return {PageEncoding::utf16be, kUtf16BigEndianMark.size()};
-    }
-    if (page.starts_with(kUtf16LittleEndianMark)) {
-        return {PageEncoding::utf16le, kUtf16LittleEndianMark.size()};
-    }
-    switch (declared_charset(page, response.content_type)) {
-        case DeclaredCharset::utf8:
-            return {PageEncoding::utf8, 0};
-        case DeclaredCharset::gbk:
-            return {PageEncoding::gb18030, 0};
-        case DeclaredCharset::none:
-        case DeclaredCharset::other:
-            break;
-    }
+    const std::string_view unread = declared.unread_declaration;
     utf8 = check_utf8(page);
     if (utf8->valid(page) || utf8->cut_at_end) {
-        return {PageEncoding::utf8, 0};
+        return {PageEncoding::utf8, 0, unread};
     }
     const bool cut = !response.arrived_whole;
     const std::size_t gbk_faults = append_gb18030_lossy(page, nullptr, cut).sequences;
     if (gbk_faults == 0) {
-        return {PageEncoding::gb18030, 0};
+        return {PageEncoding::gb18030, 0, unread};
     }
     const std::size_t utf8_faults = append_utf8_lossy(page, nullptr, cut).sequences;
-    return {utf8_faults <= gbk_faults ? PageEncoding::utf8 : PageEncoding::gb18030, 0};
+    return {utf8_faults <= gbk_faults ? PageEncoding::utf8 : PageEncoding::gb18030, 0, unread};
+}
+
+PageText decode(Bytes page, const PageDecision& decision, bool cut,
+                const std::optional<CharsetCheck>& utf8_check) {
+    const std::string_view bytes = page.view().substr(std::min(decision.byte_order_mark, page.size()));
+    PageText read;
+    read.encoding = decision.encoding;
+    read.unread_declaration = decision.unread_declaration;
+    switch (decision.encoding) {
+        case PageEncoding::utf8: {
+            if (decision.byte_order_mark == 0 && bytes.find('\0') == std::string_view::npos) {
+                const CharsetCheck check = utf8_check ? *utf8_check : check_utf8(bytes);
+                if (check.valid(bytes)) {
+                    read.text = std::move(page).take();
+                    break;
+                }
+                if (cut && check.cut_at_end) {
+                    // Only the character the transfer cut off goes.
+                    page.truncate(check.valid_length);
+                    read.text = std::move(page).take();
+                    break;
+                }
+            }
+            read.text.reserve(bytes.size());
+            read.replaced = decode_in_pieces(page, decision.byte_order_mark, decision.encoding, cut,
+                                             read.text, kPieceBytes);
+            break;
+        }
+        case PageEncoding::gb18030:
+            read.text.reserve(bytes.size() / 2 * 3);
+            read.replaced = decode_in_pieces(page, decision.byte_order_mark, decision.encoding, cut,
+                                             read.text, kPieceBytes);
+            break;
+        case PageEncoding::utf16le:
+        case PageEncoding::utf16be:
+            read.text.reserve(bytes.size() / 2 * 3);
+            read.replaced =
+                append_utf16_lossy(bytes, read.text, decision.encoding == PageEncoding::utf16be, cut);
+            show_zero_bytes(read.text);
+            break;
+    }
+    return read;
 }
 
 }  // namespace
@@ -153,6 +201,35 @@ std::string_view encoding_name(PageEncoding encoding) {
 PageDecision decide_page_encoding(std::string_view page, const PageResponse& response) {
     std::optional<CharsetCheck> utf8;
     return decide(page, response, utf8);
+}
+
+PageDeclaration declared_page_encoding(std::string_view first_bytes, const PageResponse& response,
+                                       bool ended) {
+    const auto begins = [&](std::string_view mark) {
+        return first_bytes.starts_with(mark);
+    };
+    if (begins(kUtf8Mark)) {
+        return {DeclarationState::decided, PageEncoding::utf8, kUtf8Mark.size(), {}};
+    }
+    if (begins(kUtf16BigEndianMark)) {
+        return {DeclarationState::decided, PageEncoding::utf16be, kUtf16BigEndianMark.size(), {}};
+    }
+    if (begins(kUtf16LittleEndianMark)) {
+        return {DeclarationState::decided, PageEncoding::utf16le, kUtf16LittleEndianMark.size(), {}};
+    }
+    if (!ended && (kUtf8Mark.starts_with(first_bytes) || kUtf16BigEndianMark.starts_with(first_bytes) ||
+                   kUtf16LittleEndianMark.starts_with(first_bytes))) {
+        return {DeclarationState::need_more_bytes, std::nullopt, 0, {}};  // a mark may be coming
+    }
+    const Declaration declared = declared_encoding(first_bytes, response.content_type, ended);
+    PageDeclaration page{declared.state, std::nullopt, 0, {}};
+    if (declared.encoding) {
+        page.encoding = read_encoding(*declared.encoding, declared.by_content_type);
+        if (!page.encoding) {
+            page.unread_declaration = shown_encoding_name(*declared.encoding);
+        }
+    }
+    return page;
 }
 
 Replaced decode_in_pieces(Bytes& page, std::size_t start, PageEncoding encoding, bool cut_at_end,
@@ -197,44 +274,11 @@ Replaced decode_in_pieces(Bytes& page, std::size_t start, PageEncoding encoding,
 PageText read_page_text(Bytes page, const PageResponse& response) {
     std::optional<CharsetCheck> utf8_check;
     const PageDecision decision = decide(page.view(), response, utf8_check);
-    const std::string_view bytes = page.view().substr(decision.byte_order_mark);
-    const bool cut = !response.arrived_whole;
-    PageText read;
-    read.encoding = decision.encoding;
-    switch (decision.encoding) {
-        case PageEncoding::utf8: {
-            if (decision.byte_order_mark == 0 && bytes.find('\0') == std::string_view::npos) {
-                const CharsetCheck check = utf8_check ? *utf8_check : check_utf8(bytes);
-                if (check.valid(bytes)) {
-                    read.text = std::move(page).take();
-                    break;
-                }
-                if (cut && check.cut_at_end) {
-                    // Only the character the transfer cut off goes.
-                    page.truncate(check.valid_length);
-                    read.text = std::move(page).take();
-                    break;
-                }
-            }
-            read.text.reserve(bytes.size());
-            read.replaced = decode_in_pieces(page, decision.byte_order_mark, decision.encoding, cut,
-                                             read.text, kPieceBytes);
-            break;
-        }
-        case PageEncoding::gb18030:
-            read.text.reserve(bytes.size() / 2 * 3);
-            read.replaced = decode_in_pieces(page, decision.byte_order_mark, decision.encoding, cut,
-                                             read.text, kPieceBytes);
-            break;
-        case PageEncoding::utf16le:
-        case PageEncoding::utf16be:
-            read.text.reserve(bytes.size() / 2 * 3);
-            read.replaced =
-                append_utf16_lossy(bytes, read.text, decision.encoding == PageEncoding::utf16be, cut);
-            show_zero_bytes(read.text);
-            break;
-    }
-    return read;
+    return decode(std::move(page), decision, !response.arrived_whole, utf8_check);
+}
+
+PageText decode_page_text(Bytes page, const PageDecision& decision, bool arrived_whole) {
+    return decode(std::move(page), decision, !arrived_whole, std::nullopt);
 }
 
 }  // namespace tavrin

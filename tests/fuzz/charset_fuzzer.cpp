@@ -2,8 +2,10 @@
 // bytes, on any bytes: nothing crashes; valid UTF-8 always converts and a
 // conversion that succeeds comes back to the same bytes; no page is refused:
 // its text is always valid UTF-8 without a zero byte; a valid UTF-8 page that
-// declares nothing is read as it stands; a page is read as it declares; a
-// page cut inside its last character by a broken transfer is read without it.
+// declares nothing is read as it stands; a page is read as it declares; the
+// encoding is chosen as the value model chooses it the long way, and a
+// choice made on the first bytes is the one the whole page gives; a page cut
+// inside its last character by a broken transfer is read without it.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "fuzz_support.h"
 #include "support/value_model/charset.h"
 #include "support/value_model/display_encoding.h"
+#include "support/value_model/encoding_choice_reference.h"
 #include "text/declared_charset.h"
 #include "text/page_text.h"
 
@@ -85,8 +88,8 @@ void check_page_text(const ByteSet& data) {
     for (const char c : data) {
         shown_zeros += c == '\0' ? std::string("\xEF\xBF\xBD") : std::string(1, c);
     }
-    const bool marked = data.starts_with("\xEF\xBB\xBF") || data.starts_with("\xFE\xFF") ||
-                        data.starts_with("\xFF\xFE");
+    const bool marked =
+        data.starts_with("\xEF\xBB\xBF") || data.starts_with("\xFE\xFF") || data.starts_with("\xFF\xFE");
     if (is_utf8(data) && !marked) {
         const PageText declared_utf8 = read_page_text(Bytes(data), PageResponse{"text/html; charset=utf-8"});
         FUZZ_EXPECT(declared_utf8.text == shown_zeros && declared_utf8.replaced.bytes == 0,
@@ -105,12 +108,39 @@ void check_page_text(const ByteSet& data) {
     }
 }
 
+// The program's choice of encoding is the reference's; and where the
+// declaration decides on the page's first bytes, it decides what the whole
+// page does.
+void check_choice(const ByteSet& data) {
+    for (const char* content_type : {"", "text/html; charset=foo", "text/html; charset=big5"}) {
+        const PageResponse response{content_type};
+        const PageDecision program = decide_page_encoding(data, response);
+        const PageDecision reference = choose_page_encoding(data, response);
+        FUZZ_EXPECT(program.encoding == reference.encoding &&
+                        program.byte_order_mark == reference.byte_order_mark &&
+                        program.unread_declaration == reference.unread_declaration,
+                    "page \"" + escaped(data) + "\" (" + content_type + ") is read as " +
+                        std::string(encoding_name(program.encoding)) + ", the reference reads it as " +
+                        std::string(encoding_name(reference.encoding)));
+        const PageDeclaration whole = declared_page_encoding(data, response, true);
+        for (std::size_t size = 0; size < data.size(); size += 1 + size / 2) {
+            const PageDeclaration part =
+                declared_page_encoding(std::string_view(data).substr(0, size), response, false);
+            FUZZ_EXPECT(
+                part.state == DeclarationState::need_more_bytes ||
+                    (part.encoding == whole.encoding && part.unread_declaration == whole.unread_declaration),
+                "the first " + std::to_string(size) + " bytes of \"" + escaped(data) +
+                    "\" decide otherwise than the whole page");
+        }
+    }
+}
+
 // A page whose transfer broke off inside its last character is read as
 // UTF-8 without it.
 void check_cut_page(const ByteSet& data) {
     const std::string_view kept = without_cut_character(data);
     if (kept.size() == data.size() || data.empty() || data.starts_with("\xEF\xBB\xBF") ||
-        declared_charset(data, "") != DeclaredCharset::none) {
+        declared_encoding(data, "", true).encoding) {
         return;
     }
     const PageText read = read_page_text(Bytes(data), PageResponse{"", false});
@@ -132,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_from_gb18030(bytes);
     check_display(bytes);
     check_page_text(bytes);
+    check_choice(bytes);
     check_cut_page(bytes);
     return 0;
 }

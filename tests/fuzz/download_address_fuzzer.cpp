@@ -1,8 +1,9 @@
 // Finding the download address on a lesson page. The cut over a UTF-8 text is
-// the one a search by characters finds. Every page gives the address that
-// its text's GB18030 form, walked by units, gives. Every address
-// starts with the resource prefix and holds no quote that a character could
-// hide. A transfer that stopped anywhere after the closing quote (and, for a
+// the one a search by characters finds, its references resolved as the
+// reference resolves them. Every page gives the address that its text's
+// GB18030 form, walked by units, gives. Every address starts with the
+// resource prefix and, unless a reference stands for one, holds no quote
+// that a character could hide. A transfer that stopped anywhere after the closing quote (and, for a
 // UTF-8 page, broke off inside a character there) gives the same address.
 // The watch that stops a lesson page's transfer early decides only where
 // every reading of the page gives the address of the whole page, and the
@@ -70,7 +71,11 @@ void check_cut(std::string_view page) {
     }
     const std::string address = cut_download_address(page, prefix());
     const std::optional<Span> span = utf8_span(page);
-    const std::string expected = span ? std::string(page.substr(span->begin, span->quote - span->begin)) : "";
+    std::string expected = span ? std::string(page.substr(span->begin, span->quote - span->begin)) : "";
+    if (expected.find('&') != std::string::npos) {
+        // References may be resolved: as the reference does it, in GB18030.
+        expected = gb18030_to_utf8(cut_download_address_by_units(utf8_to_gb18030(page), prefix()));
+    }
     FUZZ_EXPECT(address == expected, "text \"" + escaped(page) + "\" gave \"" + escaped(address) +
                                          "\", the search by characters gives \"" + escaped(expected) + "\"");
 }
@@ -88,7 +93,7 @@ void check_address(std::string_view page, std::size_t cut_choice) {
     const std::string expected = expected_address(page, PageResponse{});
     FUZZ_EXPECT(address == expected, "page \"" + escaped(page) + "\" gave \"" + escaped(address) +
                                          "\", expected \"" + escaped(expected) + "\"");
-    FUZZ_EXPECT(address.find('"') == std::string::npos,
+    FUZZ_EXPECT(address.find('"') == std::string::npos || page.find('&') != std::string_view::npos,
                 "page \"" + escaped(page) + "\" gave the address \"" + escaped(address) + "\"");
 
     // A transfer of a UTF-8 page that stopped anywhere after the quote that
@@ -159,7 +164,7 @@ void check_watch(std::string_view page, std::size_t piece) {
 }
 
 // Pieces of lesson pages; a tokenised input spells its page with them.
-constexpr std::array<std::string_view, 14> kTokens = {
+constexpr std::array<std::string_view, 21> kTokens = {
     "http://res.tavrin.com/resources/",
     "\"",
     "http://res.tavrin.com/",
@@ -174,6 +179,13 @@ constexpr std::array<std::string_view, 14> kTokens = {
     "'",
     "\r\n",
     "\xB0",  // a lone lead byte
+    "&amp;",
+    "&quot;",
+    "<video src=",
+    "<script>",
+    "</script>",
+    "<!--",
+    "<meta charset=gbk>",
 };
 
 }  // namespace

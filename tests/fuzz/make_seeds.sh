@@ -39,6 +39,12 @@ bytes charset utf8_refused_private_use $'/resources/\xE8\xAF\xBE\xE7\xA8\x8B\xEE
 bytes charset utf8_four_byte $'\xF0\x9F\x98\x80'
 bytes charset utf8_surrogate $'a\xED\xA0\x80'
 bytes charset six_byte_form $'\xFC\xA5\x85\xA5\xA5\xA5'
+# Declarations: a <meta> in the head beyond the first 1,024 bytes, one that
+# names UTF-16 (UTF-8), one the program does not read, an XML declaration.
+bytes charset meta_late_in_head "<head><title>$(printf 'x%.0s' {1..1100})</title><meta charset=gbk></head>"$'<p>\xE4\xB8\xAD</p>'
+bytes charset meta_utf16 $'<meta charset="utf-16"><p>\xD6\xD0</p>'
+bytes charset meta_big5 $'<meta http-equiv=Content-Type content="text/html; charset=big5"><p>\xD6\xD0</p>'
+bytes charset xml_declaration $'<?xml version="1.0" encoding="gb2312"?><p>\xE4\xB8\xAD</p>'
 
 entry() {  # NUMBER PATH TITLE
     printf '<span class="kc_ls">%s</span><a target="_blank" href="%s" class="f_l thumbnail">%s<span>' "$1" "$2" "$3"
@@ -68,5 +74,7 @@ page download_address single_quotes "<a href='${p}a.mp4'>"$'\r\n'"<b class=\"x\"
 page download_address pair_hides_prefix $'>\xE4\xB8\xAD'"${p}hidden.mp4\" \"${p}seen.mp4\""
 page download_address utf8_byte_before_quote "<a href=\"${p}"$'\xE7\xAC\xAC1\xE8\xAF\xBE">\xE4\xB8\x8B\xE8\xBD\xBD</a> <a class="nav" href="/about">\xE5\x85\xB3\xE4\xBA\x8E</a>'
 page download_address gbk_byte_before_quote "<a href=\"${p}"$'\xB5\xDA1\xBF\xCE">\xCF\xC2\xD4\xD8</a> <a class="nav" href="/about">\xB9\xD8\xD3\xDA</a>'
+page download_address attribute_references "<video src=\"${p}1.mp4?a=1&amp;b=2&#38;c&eacute\">"
+page download_address script_text "<script>u = \"${p}1.mp4?a=1&amp;b=2\";</script>"
 tokens download_address tokens_prefix_quote '\x09\x00x\x01\x0a\x00\x07'
 { printf 'x\0"%s' "${p}a.mp4\""; printf '\x07\x00\x00'; } >corpus/download_address/zero_byte_before_prefix

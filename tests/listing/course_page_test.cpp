@@ -267,6 +267,114 @@ INSTANTIATE_TEST_SUITE_P(
                  {}}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
+// What a page and its response declare, read as browsers take it; the
+// rows show which encoding won, and the reference chooses the long way.
+struct DeclarationCase {
+    const char* name;
+    std::string page;
+    const char* content_type;
+    std::vector<Row> rows;
+    PageEncoding encoding;
+    const char* unread;  // the declared encoding not read, "" for none
+};
+
+void PrintTo(const DeclarationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EncodingDeclarations : public ::testing::TestWithParam<DeclarationCase> {};
+
+TEST_P(EncodingDeclarations, ChooseTheEncodingAsABrowser) {
+    const DeclarationCase& c = GetParam();
+    const PageResponse response{c.content_type};
+    const Reading reading = read_page(c.page, response);
+    EXPECT_EQ(reading.rows, c.rows);
+    EXPECT_EQ(reading.read.encoding, c.encoding);
+    EXPECT_EQ(reading.read.unread_declaration, c.unread);
+    expect_reading_matches_reference(c.page, response);
+}
+
+// 中文 in UTF-8 and in GBK; the UTF-8 bytes read as GBK show which way a
+// valid UTF-8 page was read.
+const std::string kUtf8Lesson = entry("1", "/lesson/1", "\xE4\xB8\xAD\xE6\x96\x87");
+const std::string kGbkLesson = kGbkPage;
+const std::vector<Row> kGbkReadAsUtf8Row{
+    {"1", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "http://lessons.test/lesson/1"}};
+const std::string kHead = "<!DOCTYPE html>\n<html>\n<head>\n";
+const std::string kMetaGbk = "<meta charset=\"gbk\">";
+// Each longer than the 1,024 bytes a prescan reads.
+const std::string kLongComment = "<!-- " + std::string(1500, '-') + " -->";
+const std::string kLongTitle = "<title>" + std::string(1500, 'x') + "</title>";
+const std::string kLongStyle =
+    "<style>p::before { content: \"<body>\"; }" + std::string(1500, ' ') + "</style>";
+const std::string kLongScript =
+    "<script>if (a<b) { document.write('<div>'); }" + std::string(1500, ' ') + "</script>";
+constexpr auto kUtf8 = PageEncoding::utf8;
+constexpr auto kGbk = PageEncoding::gb18030;
+
+INSTANTIATE_TEST_SUITE_P(
+    Declarations, EncodingDeclarations,
+    ::testing::Values(
+        // Labels of the header.
+        DeclarationCase{"header_x_gbk", kUtf8Lesson, "text/html; charset=x-gbk", kUtf8ReadAsGbkRow, kGbk, ""},
+        DeclarationCase{"header_gb_2312_80", kUtf8Lesson, "text/html; charset=GB_2312-80", kUtf8ReadAsGbkRow,
+                        kGbk, ""},
+        DeclarationCase{"header_unicode20utf8", kGbkLesson, "text/html; charset=unicode20utf8",
+                        kGbkReadAsUtf8Row, kUtf8, ""},
+        // A label browsers do not know is passed over for the <meta>.
+        DeclarationCase{"header_unknown_label", kMetaGbk + kUtf8Lesson, "text/html; charset=foo",
+                        kUtf8ReadAsGbkRow, kGbk, ""},
+        // A known encoding the program does not read: guessed, and named.
+        DeclarationCase{"header_big5", kMetaGbk + kGbkLesson, "text/html; charset=big5", kChineseRow, kGbk,
+                        "big5"},
+        DeclarationCase{"header_latin1", kUtf8Lesson, "text/html; charset=iso-8859-1", kChineseRow, kUtf8,
+                        "windows-1252"},
+        DeclarationCase{"header_utf16", kUtf8Lesson, "text/html; charset=utf-16", kChineseRow, kUtf8,
+                        "utf-16le"},
+        DeclarationCase{"meta_shift_jis", "<meta charset=\"Shift_JIS\">" + kGbkLesson, "", kChineseRow, kGbk,
+                        "shift_jis"},
+        DeclarationCase{"meta_hz_gb_2312", "<meta charset=\"hz-gb-2312\">" + kUtf8Lesson, "", kChineseRow,
+                        kUtf8, "hz-gb-2312"},
+        DeclarationCase{"meta_us_ascii", "<meta charset=\"us-ascii\">" + kUtf8Lesson, "", kChineseRow, kUtf8,
+                        "windows-1252"},
+        // A <meta> early, and late in the head after long content.
+        DeclarationCase{"meta_early", kHead + kMetaGbk + kUtf8Lesson, "", kUtf8ReadAsGbkRow, kGbk, ""},
+        DeclarationCase{"meta_after_a_long_comment", kHead + kLongComment + kMetaGbk + kUtf8Lesson, "",
+                        kUtf8ReadAsGbkRow, kGbk, ""},
+        DeclarationCase{"meta_after_a_long_title", kHead + kLongTitle + kMetaGbk + kUtf8Lesson, "",
+                        kUtf8ReadAsGbkRow, kGbk, ""},
+        DeclarationCase{"meta_after_a_long_style", kHead + kLongStyle + kMetaGbk + kUtf8Lesson, "",
+                        kUtf8ReadAsGbkRow, kGbk, ""},
+        DeclarationCase{"meta_after_a_long_script", kHead + kLongScript + kMetaGbk + kUtf8Lesson, "",
+                        kUtf8ReadAsGbkRow, kGbk, ""},
+        // Not in the head: after it, in the body, beyond the window.
+        DeclarationCase{"meta_after_the_head", kHead + kLongTitle + "</head>" + kMetaGbk + kUtf8Lesson, "",
+                        kChineseRow, kUtf8, ""},
+        DeclarationCase{"meta_in_the_body", kHead + kLongTitle + "</head><body>" + kMetaGbk + kUtf8Lesson, "",
+                        kChineseRow, kUtf8, ""},
+        DeclarationCase{"meta_after_a_lesson", kHead + kLongTitle + kUtf8Lesson + kMetaGbk, "", kChineseRow,
+                        kUtf8, ""},
+        DeclarationCase{"meta_beyond_64_kib", kHead + std::string(64 * 1024, ' ') + kMetaGbk + kUtf8Lesson,
+                        "", kChineseRow, kUtf8, ""},
+        // Browsers' prescan takes a <meta> in the first 1,024 bytes wherever.
+        DeclarationCase{"meta_in_a_short_body", "<body>" + kMetaGbk + kUtf8Lesson, "", kUtf8ReadAsGbkRow,
+                        kGbk, ""},
+        // A <meta> naming UTF-16 means UTF-8.
+        DeclarationCase{"meta_utf16", "<meta charset=\"utf-16\">" + kGbkLesson, "", kGbkReadAsUtf8Row, kUtf8,
+                        ""},
+        DeclarationCase{"meta_utf16le", "<meta charset=\"UTF-16LE\">" + kGbkLesson, "", kGbkReadAsUtf8Row,
+                        kUtf8, ""},
+        DeclarationCase{
+            "meta_utf16be_http_equiv",
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-16be\">" + kGbkLesson, "",
+            kGbkReadAsUtf8Row, kUtf8, ""},
+        // A byte order mark still decides first.
+        DeclarationCase{"byte_order_mark_over_a_meta", "\xEF\xBB\xBF" + kMetaGbk + kUtf8Lesson, "",
+                        kChineseRow, kUtf8, ""},
+        DeclarationCase{"byte_order_mark_over_the_header", "\xEF\xBB\xBF" + kUtf8Lesson,
+                        "text/html; charset=gbk", kChineseRow, kUtf8, ""}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
 TEST(LessonPattern, PiecesAreTheLiteralTextOfTheExpressionInOrder) {
     const std::vector<std::string> expected{R"(<span class="kc_ls">)",
                                             R"(</span><a target="_blank" href="/lesson/)",

@@ -94,6 +94,14 @@ std::vector<PageCase> page_cases() {
         {"SingleQuotedAddress", "<video src='" + address + "'>" + after, through_quote},
         {"Utf8ByteOrderMark", "\xEF\xBB\xBF" + chinese + video + after, 3 + chinese.size() + through_quote},
         {"Utf16ByteOrderMark", "\xFF\xFE" + video + after, std::nullopt},
+        {"Utf16XmlStart", "<\0?\0x\0m\0l\0"s + video + after, std::nullopt},
+        // References are resolved in the bytes kept, as in the whole page.
+        {"AddressWithReferences", "<video src=\"" + address + "?a=1&amp;b=2\">" + after,
+         through_quote + std::string("?a=1&amp;b=2").size()},
+        {"AddressInAScript", "<script>u = \"" + address + "?a=1&amp;b=2\";</script>" + after,
+         std::string("<script>u = \"").size() + address.size() + std::string("?a=1&amp;b=2").size() + 1},
+        // A declaration after the address cannot change it.
+        {"MetaAfterTheAddress", video + "<meta charset=gbk>" + after, through_quote},
         // Read as GBK, AD and the prefix's first byte are one character; as
         // UTF-8 the prefix is right there. The readings differ, so only the
         // whole page can tell.
@@ -123,31 +131,10 @@ TEST(AddressWatch, AnEmptyPrefixNeverDecides) {
     EXPECT_EQ(watch("\"a\"\0b"s), std::nullopt);
 }
 
-// Pages made of the pieces that matter: the prefix and parts of it, quotes,
-// zero bytes, UTF-8 characters of two to four bytes, GBK pairs, lone bytes
-// that are neither, and plain ASCII.
-TEST(AddressWatch, RandomPagesNeverDecideOnAnotherAddress) {
-    const std::vector<std::string> tokens = {
-        kPrefix,
-        kPrefix,
-        kPrefix.substr(0, 9),
-        "h",
-        "\"",
-        "\"",
-        "\0"s,
-        "a",
-        "b/c.mp4",
-        "<p>",
-        "\xE4\xB8\xAD",
-        "\xC3\xA9",
-        "\xF0\x9F\x98\x80",
-        "\xD6\xD0",
-        "\xBF\xCE",
-        "\x80",
-        "\xFF",
-        "\xE4",
-    };
-    std::mt19937 random(20261211);
+// Watches pages made of `tokens` in random order, as they arrive byte by
+// byte and in random pieces; how many times the watch decided.
+int watch_random_pages(const std::vector<std::string>& tokens, unsigned seed) {
+    std::mt19937 random(seed);
     std::uniform_int_distribution<std::size_t> pick(0, tokens.size() - 1);
     std::uniform_int_distribution<int> length(1, 24);
     std::uniform_int_distribution<std::size_t> piece(1, 40);
@@ -166,11 +153,51 @@ TEST(AddressWatch, RandomPagesNeverDecideOnAnotherAddress) {
         }
         if (::testing::Test::HasFailure()) {
             ADD_FAILURE() << "page of round " << round << ", " << page.size() << " bytes";
-            return;
+            return decided;
         }
     }
+    return decided;
+}
+
+// Pages made of the pieces that matter: the prefix and parts of it, quotes,
+// zero bytes, UTF-8 characters of two to four bytes, GBK pairs, lone bytes
+// that are neither, and plain ASCII.
+const std::vector<std::string> kAddressTokens = {
+    kPrefix,
+    kPrefix,
+    kPrefix.substr(0, 9),
+    "h",
+    "\"",
+    "\"",
+    "\0"s,
+    "a",
+    "b/c.mp4",
+    "<p>",
+    "\xE4\xB8\xAD",
+    "\xC3\xA9",
+    "\xF0\x9F\x98\x80",
+    "\xD6\xD0",
+    "\xBF\xCE",
+    "\x80",
+    "\xFF",
+    "\xE4",
+};
+
+TEST(AddressWatch, RandomPagesNeverDecideOnAnotherAddress) {
     // The pages are not so odd that the watch never decides.
-    EXPECT_GT(decided, 800);
+    EXPECT_GT(watch_random_pages(kAddressTokens, 20261211), 800);
+}
+
+// And with markup around the addresses: attributes and scripts, whose
+// references are resolved or not, and declarations of the encoding.
+TEST(AddressWatch, RandomPagesWithMarkupNeverDecideOnAnotherAddress) {
+    std::vector<std::string> tokens = kAddressTokens;
+    for (const char* markup :
+         {"&amp;", "&#x4E2D;", "&amp", "<a href=", "<a href=\"", "<script>", "</script>", "<!--", "-->",
+          "<meta charset=gbk>", "<meta charset=utf-16>", "<head>", "</head>"}) {
+        tokens.push_back(markup);
+    }
+    EXPECT_GT(watch_random_pages(tokens, 20261215), 400);
 }
 
 }  // namespace

@@ -112,6 +112,50 @@ INSTANTIATE_TEST_SUITE_P(
         FoundCase{"empty_page", "", kWhole, ""}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
+// An address in an attribute is the one a browser requests: its character
+// references resolved. In a script's text, or anywhere else, it is given as
+// written. The cut itself is the same either way.
+INSTANTIATE_TEST_SUITE_P(
+    AttributeAddresses, FindDownloadAddress,
+    ::testing::Values(
+        FoundCase{"amp", "<video src=\"" + p + "1.mp4?a=1&amp;b=2\">", kWhole, p + "1.mp4?a=1&b=2"},
+        FoundCase{"decimal", "<video src=\"" + p + "1.mp4?a=1&#38;b=2\">", kWhole, p + "1.mp4?a=1&b=2"},
+        FoundCase{"hexadecimal", "<video src=\"" + p + "1.mp4?a=1&#x26;b=2\">", kWhole, p + "1.mp4?a=1&b=2"},
+        FoundCase{"named", "<a href=\"" + p + "caf&eacute;&lt;1&gt;&quot;.mp4\">", kWhole,
+                  p + "caf\xC3\xA9<1>\".mp4"},
+        FoundCase{"two_characters", "<a href=\"" + p + "&NotNestedGreaterGreater;.mp4\">", kWhole,
+                  p + "\xE2\xAA\xA2\xCC\xB8.mp4"},
+        FoundCase{"legacy_name_before_a_letter", "<a href=\"" + p + "1.mp4?a=1&ampb=2\">", kWhole,
+                  p + "1.mp4?a=1&ampb=2"},
+        FoundCase{"legacy_name_before_equals", "<a href=\"" + p + "1.mp4?a=1&amp=2\">", kWhole,
+                  p + "1.mp4?a=1&amp=2"},
+        FoundCase{"legacy_name_at_the_end", "<a href=\"" + p + "1.mp4?a=1&amp\">", kWhole, p + "1.mp4?a=1&"},
+        FoundCase{"legacy_name_before_a_dot", "<a href=\"" + p + "caf&eacute.mp4\">", kWhole,
+                  p + "caf\xC3\xA9.mp4"},
+        FoundCase{"numeric_replacements", "<a href=\"" + p + "&#0;&#150;&#xD800;&#x110000;\">", kWhole,
+                  p + "\xEF\xBF\xBD\xE2\x80\x93\xEF\xBF\xBD\xEF\xBF\xBD"},
+        FoundCase{"single_quoted", "<video src='" + p + "1.mp4?a=1&amp;b=2'>", kWhole, p + "1.mp4?a=1&b=2"},
+        // Unquoted, the address still runs to the next double quote.
+        FoundCase{"unquoted", "<video src=" + p + "1.mp4?a=1&amp;b=2 autoplay></video><a href=\"/x\">",
+                  kWhole, p + "1.mp4?a=1&b=2 autoplay></video><a href="},
+        FoundCase{"later_in_the_value", "<a href=\"/go?to=" + p + "1.mp4&amp;b=2\">", kWhole,
+                  p + "1.mp4&b=2"},
+        FoundCase{"in_a_script", "<script>var u = \"" + p + "1.mp4?a=1&amp;b=2\";</script>", kWhole,
+                  p + "1.mp4?a=1&amp;b=2"},
+        FoundCase{"in_a_script_after_an_attribute",
+                  "<video src=\"/a?b&amp;c\"></video><script>play(\"" + p + "1.mp4?a=1&amp;b=2\")</script>",
+                  kWhole, p + "1.mp4?a=1&amp;b=2"},
+        FoundCase{"after_a_script",
+                  "<script>if (a<b) x = '<a href=\"';</script><a href=\"" + p + "1&amp;2\">", kWhole,
+                  p + "1&2"},
+        FoundCase{"in_text", "<p>" + p + "1.mp4?a=1&amp;b=2\"</p>", kWhole, p + "1.mp4?a=1&amp;b=2"},
+        FoundCase{"in_a_comment", "<!-- <a href=\"" + p + "1&amp;2\"> -->", kWhole, p + "1&amp;2"},
+        FoundCase{"gbk_page", "<meta charset=gbk><a href=\"" + p + "\xBF\xCE&amp;1\">", kWhole,
+                  p + "\xE8\xAF\xBE&1"},
+        FoundCase{"declared_utf16_in_a_meta", "<meta charset=utf-16><a href=\"" + p + "\xE8\xAF\xBE&amp;1\">",
+                  kWhole, p + "\xE8\xAF\xBE&1"}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
 // Pages made of what matters to the cut: the prefix, quotes, zero bytes,
 // characters of every length in UTF-8, GBK pairs and bytes of neither.
 TEST(FindDownloadAddress, GivesTheReferenceAddressOnRandomPages) {
@@ -134,6 +178,21 @@ TEST(FindDownloadAddress, GivesTheReferenceAddressOnRandomPages) {
         "\xFF",
         "\xE4",
         "\x81\x30",
+        "&amp;",
+        "&amp",
+        "&#38;",
+        "&#x4E2D;",
+        "&eacute",
+        "&notin;",
+        "=",
+        "<video src=",
+        "<a b=\"",
+        "<script>",
+        "</script>",
+        "<!--",
+        "-->",
+        ">",
+        " ",
     };
     std::mt19937 random(4242);
     std::uniform_int_distribution<std::size_t> pick(0, tokens.size() - 1);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/value_model/encoding_choice_reference.h"
 #include "text/gb18030_decoder.h"
 #include "text/utf8.h"
 
@@ -119,7 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         ReadCase{"gbk_cut_by_a_broken_transfer", kGbkCut, kTypeGbk, kBroken, kAsGbk, "<p>\xE4\xB8\xAD", 0},
         ReadCase{"gbk_with_a_zero_byte", "<p>\xD6\xD0\0\xCE\xC4</p>"s, kTypeGbk, kWhole, kAsGbk,
-                 "<p>\xE4\xB8\xAD" + kFffd + "\xE6\x96\x87</p>", 0}),
+                 "<p>\xE4\xB8\xAD" + kFffd + "\xE6\x96\x87</p>", 0},
+        // An unknown label in the header is passed over for the <meta>.
+        ReadCase{"unknown_header_label_then_meta", kMetaGb2312 + kUtf8, "text/html; charset=foo", kWhole,
+                 kAsGbk, kMetaGb2312 + kUtf8ReadAsGbk, 0},
+        // A <meta> naming UTF-16 means UTF-8.
+        ReadCase{"utf16_meta_means_utf8", "<meta charset=utf-16>" + kUtf8, kNoType, kWhole, kAsUtf8,
+                 "<meta charset=utf-16>" + kChinese, 0}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,6 +220,109 @@ TEST(ReadPageText, AGbkPageOfManyPiecesReadsWhole) {
     EXPECT_EQ(read.encoding, PageEncoding::gb18030);
     EXPECT_EQ(read.replaced.sequences, 0u);
     EXPECT_TRUE(read.text == expected) << "the text differs from the page's characters";
+}
+
+// Pages made of what a declaration is made of, the program's decision
+// against the one the reference makes the long way; and, on the way in,
+// every decision made on a prefix is the one the whole page gives.
+TEST(DecidePageEncoding, ChoosesAsTheReferenceOnRandomPages) {
+    const std::vector<std::string> tokens = {
+        "<head>",
+        "</head>",
+        "<body>",
+        "<html>",
+        "<title>",
+        "</title>",
+        "<script>",
+        "</script>",
+        "<style>",
+        "</style>",
+        "<template>",
+        "</template>",
+        "<div>",
+        "<!--",
+        "-->",
+        "-",
+        "<!x>",
+        "<?xml encoding=\"gbk\"?>",
+        "<meta charset=gbk>",
+        "<meta charset=\"big5\">",
+        "<meta charset='utf-16'>",
+        "<meta charset=foo>",
+        "<meta http-equiv=content-type content=\"text/html; charset=gb2312\">",
+        "<meta content='charset=sjis'",
+        " http-equiv=Content-Type>",
+        "<meta charset=\"&#103;bk\">",
+        "<meta ",
+        "charset=",
+        "utf-8",
+        "\"",
+        "'",
+        "=",
+        ">",
+        "<",
+        "/",
+        " ",
+        "\n",
+        "x",
+        "&amp;",
+        "\xEF\xBB\xBF",
+        "\xFF\xFE",
+        "<\0?\0x\0"s,
+        "\0"s,
+        "\xE4\xB8\xAD",
+        "\xD6\xD0",
+        "\xFF",
+        "\x80",
+        std::string(700, ' '),
+        std::string(300, 'p'),
+    };
+    const std::vector<const char*> content_types = {"",
+                                                    "text/html",
+                                                    "text/html; charset=utf-8",
+                                                    "text/html; charset=gbk",
+                                                    "text/html; charset=foo",
+                                                    "text/html; charset=big5",
+                                                    "text/html; charset=\"utf-16\""};
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<std::size_t> pick(0, tokens.size() - 1);
+    std::uniform_int_distribution<std::size_t> pick_type(0, content_types.size() - 1);
+    std::uniform_int_distribution<int> length(0, 12);
+    int declared = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string page;
+        for (int n = length(random); n > 0; --n) {
+            page += tokens[pick(random)];
+        }
+        const PageResponse response{content_types[pick_type(random)], round % 3 != 0};
+        const PageDecision program = decide_page_encoding(page, response);
+        const PageDecision reference = choose_page_encoding(page, response);
+        ASSERT_EQ(program.encoding, reference.encoding)
+            << ::testing::PrintToString(page) << response.content_type;
+        ASSERT_EQ(program.byte_order_mark, reference.byte_order_mark) << ::testing::PrintToString(page);
+        ASSERT_EQ(program.unread_declaration, reference.unread_declaration) << ::testing::PrintToString(page);
+        const PageDeclaration whole = declared_page_encoding(page, response, true);
+        declared += whole.encoding || !whole.unread_declaration.empty() ? 1 : 0;
+        for (std::size_t size = 0; size < page.size(); size += 1 + size / 4) {
+            const PageDeclaration part =
+                declared_page_encoding(std::string_view(page).substr(0, size), response, false);
+            if (part.state == DeclarationState::decided) {
+                ASSERT_EQ(part.encoding, whole.encoding) << size << " of " << ::testing::PrintToString(page);
+                ASSERT_EQ(part.byte_order_mark, whole.byte_order_mark);
+                ASSERT_EQ(part.unread_declaration, whole.unread_declaration);
+            }
+        }
+    }
+    // Declarations are not so rare that the guess decides almost every page.
+    EXPECT_GT(declared, 1000);
+}
+
+// Read as the UTF-16 of "<?xml" at its start shows, without a mark.
+TEST(ReadPageText, TakesUtf16FromAnXmlDeclarationInIt) {
+    const PageText read = read_page_text(Bytes("<\0?\0x\0m\0l\0?\0>\0-\x4E"s), PageResponse{});
+    EXPECT_EQ(read.encoding, PageEncoding::utf16le);
+    EXPECT_EQ(read.text, "<?xml?>\xE4\xB8\xAD");
+    EXPECT_EQ(read.unread_declaration, "");
 }
 
 TEST(EncodingName, IsWhatAMessageSays) {

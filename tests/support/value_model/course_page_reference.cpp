@@ -4,14 +4,15 @@
 #include "support/plain_search/plain_search.h"
 #include "support/value_model/charset.h"
 #include "support/value_model/display_encoding.h"
+#include "support/value_model/encoding_choice_reference.h"
 
 namespace tavrin::test {
 
 ReferenceReading read_course_page_through_gb18030(std::string_view page, const PageResponse& response,
                                                   const Site& site) {
-    // The page is decided and decoded as the program does it; from there on
-    // the model holds it in GB18030.
-    const PageText decoded = read_page_text(Bytes(std::string(page)), response);
+    // The page's encoding is chosen the long way and the page decoded by the
+    // program's decoders; from there on the model holds it in GB18030.
+    const PageText decoded = read_page_as_chosen(page, response);
     ReferenceReading reading;
     reading.text = text_from_bytes(convert_charset(decoded.text, "UTF-8", "GB18030"));
     const Text& text = reading.text;

@@ -1,6 +1,7 @@
 #pragma once
 // A course page read the long way, in the GB18030 model: the page decoded
-// as the program decodes it, brought into GB18030, searched there, and its
+// in the encoding a browser chooses (encoding_choice_reference.h), brought
+// into GB18030, searched there, and its
 // cells cut as GB18030 texts. The program's reading, which searches the UTF-8
 // text, must give the same lessons.
 

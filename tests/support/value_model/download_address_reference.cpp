@@ -1,6 +1,8 @@
 #include "support/value_model/download_address_reference.h"
 
 #include "support/value_model/charset.h"
+#include "support/value_model/encoding_choice_reference.h"
+#include "support/value_model/markup_reference.h"
 #include "support/value_model/primitives.h"
 
 namespace tavrin::test {
@@ -17,12 +19,17 @@ Text cut_download_address_by_units(std::string_view page_text, std::string_view 
             quote_at = single_at;
         }
     }
-    return text_middle(page, prefix_at, quote_at - prefix_at);
+    const Text written = text_middle(page, prefix_at, quote_at - prefix_at);
+    if (written.empty() ||
+        !stands_in_attribute_value(page, static_cast<std::size_t>(prefix_at) - 1, Walk::units)) {
+        return written;
+    }
+    return resolved_attribute_value(written, Walk::units);
 }
 
 Text find_download_address_through_gb18030(std::string_view page, const PageResponse& response,
                                            std::string_view prefix) {
-    const PageText decoded = read_page_text(Bytes(std::string(page)), response);
+    const PageText decoded = read_page_as_chosen(page, response);
     return cut_download_address_by_units(convert_charset(decoded.text, "UTF-8", "GB18030"), prefix);
 }
 
