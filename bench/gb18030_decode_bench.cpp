@@ -46,11 +46,11 @@ void report(benchmark::State& state, const std::string& text) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page().size()));
 }
 
-// The decoder alone, into a string whose memory is kept from one iteration to
-// the next, as iconv's buffer is below.
+// The decoder alone, into memory that is mapped before the timing starts and
+// kept from one iteration to the next, as iconv's buffer is below: the
+// decoders are timed, not the system's page faults.
 void BM_Decode_Program(benchmark::State& state) {
-    std::string text;
-    text.reserve(page().size() / 2 * 3);
+    std::string text(page().size() / 2 * 3, '\0');
     for (auto _ : state) {
         text.clear();
         tavrin::append_gb18030_lossy(page(), &text);
@@ -113,23 +113,30 @@ public:
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+                cpu_times_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
             }
         }
     }
 
     void print_summary() {
-        std::printf("\nmedians of %zu repetitions (wall, ms):\n", times_.empty() ? 0 : times_.begin()->second.size());
+        std::printf("\nmedians of %zu repetitions:\n", times_.empty() ? 0 : times_.begin()->second.size());
         for (auto& [name, times] : times_) {
-            std::printf("  %-20s %8.1f ms  %7.1f MB/s\n", name.c_str(), median(times),
-                        static_cast<double>(page().size()) / 1e3 / median(times));
+            std::printf("  %-20s wall %7.1f ms (%6.1f MB/s), processor %7.1f ms (%6.1f MB/s)\n", name.c_str(),
+                        median(times), megabytes_per_second(median(times)), median(cpu_times_[name]),
+                        megabytes_per_second(median(cpu_times_[name])));
         }
         if (times_.contains("BM_Decode_Program") && times_.contains("BM_Decode_Iconv")) {
-            std::printf("program decoder against iconv: %.2f times iconv's speed\n",
-                        median(times_["BM_Decode_Iconv"]) / median(times_["BM_Decode_Program"]));
+            std::printf("the program's decoder runs at %.2f times iconv's speed (wall), %.2f (processor time)\n",
+                        median(times_["BM_Decode_Iconv"]) / median(times_["BM_Decode_Program"]),
+                        median(cpu_times_["BM_Decode_Iconv"]) / median(cpu_times_["BM_Decode_Program"]));
         }
     }
 
 private:
+    static double megabytes_per_second(double milliseconds) {
+        return static_cast<double>(page().size()) / 1e3 / milliseconds;
+    }
+
     static double median(std::vector<double> times) {
         std::sort(times.begin(), times.end());
         const std::size_t middle = times.size() / 2;
@@ -137,6 +144,7 @@ private:
     }
 
     std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, std::vector<double>> cpu_times_;
 };
 
 void print_load(const char* when) {
