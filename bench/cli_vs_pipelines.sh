@@ -21,11 +21,7 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build/bench}
 runs=${RUNS:-5}
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIN_BUILD_GUI=OFF \
-        -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCHMARKS=ON >/dev/null
-fi
-cmake --build "$build" --target tavrin-links-cli page_server >/dev/null
+. bench/build_cli.sh
 cli=$PWD/$build/src/cli/tavrin-links-cli
 gnu_time=/usr/bin/time
 for tool in curl iconv grep xargs "$gnu_time"; do

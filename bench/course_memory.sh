@@ -26,11 +26,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 runs=${RUNS:-3}
 limit=${TIMEOUT:-600}
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIN_BUILD_GUI=OFF \
-        -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCHMARKS=ON >/dev/null
-fi
-cmake --build "$build" --target tavrin-links-cli page_server >/dev/null
+. bench/build_cli.sh
 window_bench=
 if grep -q '^TAVRIN_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
   cmake --build "$build" --target window_memory_bench >/dev/null

@@ -21,11 +21,7 @@ build=${1:-build/bench}
 runs=${RUNS:-3}
 limit=${TIMEOUT:-300}
 goal_mb=300
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIN_BUILD_GUI=OFF \
-        -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCHMARKS=ON >/dev/null
-fi
-cmake --build "$build" --target tavrin-links-cli page_server >/dev/null
+. bench/build_cli.sh
 cli=${CLI:-$PWD/$build/src/cli/tavrin-links-cli}
 . bench/loopback_site.sh
 . bench/peak_runs.sh

@@ -19,6 +19,9 @@
 //                           usual size (their links lead nowhere: see below)
 //   /big/course-gbk         /big/course in GBK (charset=gbk), 63 MiB of it:
 //                           its titles are 10 KB in GBK, 15 KB once decoded
+//   /gbk/course             a course page in GBK (charset=gbk) of 50 MB: the
+//                           lessons of /course, each with a paragraph of
+//                           Chinese description (gbk_course_page.h)
 //   /big/title              a course page of one lesson titled with 60 MB of
 //                           text, linking /lesson/big
 //   /held/course            40 lessons: the first links /lesson/held/stalled,
@@ -39,6 +42,7 @@
 
 #include "course_page_generator.h"
 #include "endless_pages.h"
+#include "gbk_course_page.h"
 #include "large_pages.h"
 #include "support/local_http_server.h"
 #include "support/refusing_port.h"
@@ -97,6 +101,8 @@ int main() {
             tavrin::test::convert_charset(tavrin::test::long_titled_course_page(6500, 15'120, "/lesson/big"),
                                           "UTF-8", "GB18030"),
             gbk));
+    server.set_response("/gbk/course",
+                        tavrin::test::http_response(200, tavrin::test::gbk_course_page(50'000'000), gbk));
     server.set_response("/big/many", tavrin::test::http_response(200, tavrin::test::course_page(260'000)));
     server.set_response("/big/title", tavrin::test::http_response(200, tavrin::test::long_titled_course_page(
                                                                            1, 60'000'000, "/lesson/big")));

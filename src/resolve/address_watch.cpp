@@ -7,6 +7,7 @@
 #include <string>
 
 #include "resolve/download_address.h"
+#include "text/gb18030_decoder.h"
 
 namespace tavrin {
 
@@ -16,42 +17,14 @@ bool is_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool in_range(unsigned char byte, unsigned low, unsigned high) {
-    return byte >= low && byte <= high;
-}
-
 // Where the character that begins at `at` ends, in GB18030 read as browsers
 // read it; nothing while that depends on bytes yet to come.
 std::optional<std::size_t> gb18030_character_end(std::string_view text, std::size_t at) {
-    const auto byte = [text](std::size_t i) {
-        return static_cast<unsigned char>(text[i]);
-    };
-    if (!in_range(byte(at), 0x81, 0xFE)) {
-        return at + 1;
-    }
-    if (at + 1 >= text.size()) {
+    const Gb18030Sequence sequence = gb18030_sequence(text.substr(at));
+    if (sequence.kind == Gb18030Sequence::Kind::unfinished) {
         return std::nullopt;
     }
-    const unsigned char second = byte(at + 1);
-    if (in_range(second, 0x30, 0x39)) {
-        if (at + 2 >= text.size()) {
-            return std::nullopt;
-        }
-        if (!in_range(byte(at + 2), 0x81, 0xFE)) {
-            return at + 1;  // the lead alone; the digit is read again
-        }
-        if (at + 3 >= text.size()) {
-            return std::nullopt;
-        }
-        return in_range(byte(at + 3), 0x30, 0x39) ? at + 4 : at + 1;
-    }
-    // Every two-byte code is a character. Otherwise a lead before an ASCII
-    // byte is a fault alone, and the ASCII byte is read again; before FF the
-    // two are one fault.
-    if (in_range(second, 0x40, 0x7E) || second >= 0x80) {
-        return at + 2;
-    }
-    return at + 1;
+    return at + sequence.length;
 }
 
 // One reading of the page: where its prefix stands once found.

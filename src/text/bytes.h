@@ -48,4 +48,13 @@ private:
     std::string data_;
 };
 
+// A large buffer (a page body, a page's text) is written once, page after
+// page, and every fresh page of memory costs a fault: 25 MB take about 6,000
+// faults in pages of 4 KiB, which were the greater part of reading a large
+// page. This asks for huge pages under the buffer's whole capacity, where the
+// system grants them, and with `fill_expected` maps it in one call, for a
+// buffer that will be filled. The advice only changes how the memory is
+// mapped, never what it holds; buffers below 2 MiB are left alone.
+void advise_large_buffer(std::string& buffer, bool fill_expected);
+
 }  // namespace tavrin

@@ -162,18 +162,21 @@ PageText decode(Bytes page, const PageDecision& decision, bool cut,
                 }
             }
             read.text.reserve(bytes.size());
+            advise_large_buffer(read.text, false);
             read.replaced = decode_in_pieces(page, decision.byte_order_mark, decision.encoding, cut,
                                              read.text, kPieceBytes);
             break;
         }
         case PageEncoding::gb18030:
             read.text.reserve(bytes.size() / 2 * 3);
+            advise_large_buffer(read.text, false);
             read.replaced = decode_in_pieces(page, decision.byte_order_mark, decision.encoding, cut,
                                              read.text, kPieceBytes);
             break;
         case PageEncoding::utf16le:
         case PageEncoding::utf16be:
             read.text.reserve(bytes.size() / 2 * 3);
+            advise_large_buffer(read.text, false);
             read.replaced =
                 append_utf16_lossy(bytes, read.text, decision.encoding == PageEncoding::utf16be, cut);
             show_zero_bytes(read.text);

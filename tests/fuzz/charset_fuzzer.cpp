@@ -1,6 +1,9 @@
 // Character-set conversion of the value model and the reading of a page's
 // bytes, on any bytes: nothing crashes; valid UTF-8 always converts and a
-// conversion that succeeds comes back to the same bytes; no page is refused:
+// conversion that succeeds comes back to the same bytes; the program's
+// GB18030 encoder gives the model's forms, and its decoder reads as the
+// Encoding Standard's steps read, one step of its walk by sequences for each
+// character they give; no page is refused:
 // its text is always valid UTF-8 without a zero byte; a valid UTF-8 page that
 // declares nothing is read as it stands; a page is read as it declares; the
 // encoding is chosen as the value model chooses it the long way, and a
@@ -13,11 +16,15 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "support/value_model/browser_gb18030.h"
 #include "support/value_model/charset.h"
 #include "support/value_model/display_encoding.h"
 #include "support/value_model/encoding_choice_reference.h"
 #include "text/declared_charset.h"
+#include "text/gb18030.h"
+#include "text/gb18030_decoder.h"
 #include "text/page_text.h"
+#include "text/utf8.h"
 
 namespace tavrin::test {
 namespace {
@@ -71,6 +78,30 @@ void check_display(const ByteSet& data) {
         FUZZ_EXPECT(typed == convert_charset(data, "UTF-8", "GB18030"),
                     "valid UTF-8 \"" + escaped(data) + "\" typed in differs from its conversion");
     }
+}
+
+// The program's GB18030 both ways, against the references.
+void check_program_gb18030(const ByteSet& data) {
+    FUZZ_EXPECT(encode_gb18030(data).view() == utf8_to_gb18030(data),
+                "\"" + escaped(data) + "\" is encoded other than the model encodes it");
+    std::string decoded;
+    const Replaced replaced = append_gb18030_lossy(data, &decoded);
+    const std::u32string standard = browser_gb18030_decode(data);
+    std::string expected;
+    for (const char32_t c : standard) {
+        append_utf8(expected, c);
+    }
+    FUZZ_EXPECT(decoded == expected, "\"" + escaped(data) + "\" is decoded other than the standard decodes it");
+    const Replaced counted = append_gb18030_lossy(data, nullptr);
+    FUZZ_EXPECT(counted.sequences == replaced.sequences && counted.bytes == replaced.bytes,
+                "counting \"" + escaped(data) + "\" counts other than decoding replaces");
+    std::size_t steps = 0;
+    for (std::string_view rest = data; !rest.empty(); ++steps) {
+        const Gb18030Sequence sequence = gb18030_sequence(rest);
+        rest.remove_prefix(sequence.kind == Gb18030Sequence::Kind::unfinished ? rest.size() : sequence.length);
+    }
+    FUZZ_EXPECT(steps == standard.size(),
+                "the walk over \"" + escaped(data) + "\" takes other steps than the standard's characters");
 }
 
 // The text a page gives, whatever its bytes.
@@ -161,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_from_utf8(bytes);
     check_from_gb18030(bytes);
     check_display(bytes);
+    check_program_gb18030(bytes);
     check_page_text(bytes);
     check_choice(bytes);
     check_cut_page(bytes);

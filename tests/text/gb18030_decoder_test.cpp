@@ -1,157 +1,24 @@
-// The GB18030 decoder against the Encoding Standard: its two indexes (as
-// published, in tests/text/data) for every code, its decoder's steps written
-// out plainly for every way a sequence can break, and the cases that browsers
-// and the system's converter read differently.
+// The GB18030 decoder against the Encoding Standard's decoder, its steps
+// written out plainly in the tests' support
+// (tests/support/value_model/browser_gb18030.h), for every way a sequence can
+// break, and the codes that browsers and GB18030 itself read differently.
+// gb18030_index_test.cpp holds it against the indexes code by code.
 
 #include "text/gb18030_decoder.h"
-#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/value_model/browser_gb18030.h"
+#include "text/utf8.h"
 
 namespace tavrin::test {
 namespace {
 
 using namespace std::string_literals;
-
-// pointer -> code point, from an index file.
-std::map<std::uint32_t, char32_t> load_index(const std::string& name) {
-    std::ifstream in(std::string(TAVRIN_TEST_DATA_DIR) + "/" + name);
-    EXPECT_TRUE(in) << name;
-    std::map<std::uint32_t, char32_t> index;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        std::istringstream fields(line);
-        std::uint32_t pointer = 0;
-        std::string code_point;
-        fields >> pointer >> code_point;
-        index[pointer] = static_cast<char32_t>(std::stoul(code_point, nullptr, 16));
-    }
-    return index;
-}
-
-const std::map<std::uint32_t, char32_t>& two_byte_index() {
-    static const auto index = load_index("index-gb18030.txt");
-    return index;
-}
-
-const std::map<std::uint32_t, char32_t>& ranges_index() {
-    static const auto index = load_index("index-gb18030-ranges.txt");
-    return index;
-}
-
-// The standard's "index gb18030 ranges code point"; 0 for null.
-char32_t ranges_code_point(std::uint32_t pointer) {
-    if ((pointer > 39419 && pointer < 189000) || pointer > 1237575) {
-        return 0;
-    }
-    if (pointer == 7457) {
-        return 0xE7C7;
-    }
-    const auto& ranges = ranges_index();
-    auto it = ranges.upper_bound(pointer);
-    --it;
-    return it->second + (pointer - it->first);
-}
-
-// The standard's gb18030 decoder, step by step, over the indexes; each error
-// is U+FFFD.
-std::u32string reference_decode(std::string_view input) {
-    std::vector<unsigned char> queue(input.begin(), input.end());
-    std::u32string out;
-    unsigned first = 0, second = 0, third = 0;
-    std::size_t at = 0;
-    // Bytes put back are read again before the rest.
-    std::vector<unsigned char> restored;
-    const auto next = [&](unsigned& byte) {
-        if (!restored.empty()) {
-            byte = restored.front();
-            restored.erase(restored.begin());
-            return true;
-        }
-        if (at < queue.size()) {
-            byte = queue[at++];
-            return true;
-        }
-        return false;
-    };
-    for (;;) {
-        unsigned byte = 0;
-        if (!next(byte)) {
-            if (first != 0 || second != 0 || third != 0) {
-                out += U'\uFFFD';
-            }
-            return out;
-        }
-        if (third != 0) {
-            if (byte < 0x30 || byte > 0x39) {
-                restored.insert(restored.begin(),
-                                {static_cast<unsigned char>(second), static_cast<unsigned char>(third),
-                                 static_cast<unsigned char>(byte)});
-                first = second = third = 0;
-                out += U'\uFFFD';
-                continue;
-            }
-            const char32_t code_point = ranges_code_point(
-                (((first - 0x81) * 10 + second - 0x30) * 126 + third - 0x81) * 10 + byte - 0x30);
-            first = second = third = 0;
-            out += code_point == 0 ? U'\uFFFD' : code_point;
-            continue;
-        }
-        if (second != 0) {
-            if (byte >= 0x81 && byte <= 0xFE) {
-                third = byte;
-                continue;
-            }
-            restored.insert(restored.begin(),
-                            {static_cast<unsigned char>(second), static_cast<unsigned char>(byte)});
-            first = second = 0;
-            out += U'\uFFFD';
-            continue;
-        }
-        if (first != 0) {
-            if (byte >= 0x30 && byte <= 0x39) {
-                second = byte;
-                continue;
-            }
-            const unsigned lead = first;
-            first = 0;
-            const unsigned offset = byte < 0x7F ? 0x40 : 0x41;
-            char32_t code_point = 0;
-            if ((byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFE)) {
-                const auto found = two_byte_index().find((lead - 0x81) * 190 + (byte - offset));
-                code_point = found == two_byte_index().end() ? 0 : found->second;
-            }
-            if (code_point != 0) {
-                out += code_point;
-                continue;
-            }
-            if (byte < 0x80) {
-                restored.insert(restored.begin(), static_cast<unsigned char>(byte));
-            }
-            out += U'\uFFFD';
-            continue;
-        }
-        if (byte < 0x80) {
-            out += static_cast<char32_t>(byte);
-        } else if (byte == 0x80) {
-            out += U'\u20AC';
-        } else if (byte >= 0x81 && byte <= 0xFE) {
-            first = byte;
-        } else {
-            out += U'\uFFFD';
-        }
-    }
-}
 
 std::string utf8_of(const std::u32string& text) {
     std::string out;
@@ -188,7 +55,7 @@ TEST_P(Gb18030DecodeTable, ReadsAsTheStandardDoes) {
     const Replaced replaced = append_gb18030_lossy("a" + c.bytes + "z", &out);
     EXPECT_EQ(out, utf8_of(U"a" + c.text + U"z"));
     EXPECT_EQ(replaced.bytes, c.replaced_bytes);
-    EXPECT_EQ(out, utf8_of(reference_decode("a" + c.bytes + "z")));
+    EXPECT_EQ(out, utf8_of(browser_gb18030_decode("a" + c.bytes + "z")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,52 +95,24 @@ TEST(Gb18030Decoder, ACharacterCutAtTheEndIsOneReplacementOrLeftOut) {
               "ab");
 }
 
-TEST(Gb18030Decoder, EveryTwoByteCodeIsTheIndexsCharacter) {
-    ASSERT_EQ(two_byte_index().size(), 23940u);
-    for (const auto& [pointer, code_point] : two_byte_index()) {
-        const std::uint32_t trail = pointer % 190;
-        const std::string bytes{static_cast<char>(0x81 + pointer / 190),
-                                static_cast<char>(trail + (trail < 0x3F ? 0x40 : 0x41))};
-        ASSERT_EQ(decoded(bytes), utf8_of(std::u32string(1, code_point))) << "pointer " << pointer;
+// Walks `bytes` by gb18030_sequence: one step for each character or U+FFFD
+// the decoder gives; the last step may be unfinished.
+std::vector<Gb18030Sequence> steps_of(std::string_view bytes) {
+    std::vector<Gb18030Sequence> steps;
+    while (!bytes.empty()) {
+        steps.push_back(gb18030_sequence(bytes));
+        if (steps.back().kind == Gb18030Sequence::Kind::unfinished) {
+            break;
+        }
+        bytes.remove_prefix(steps.back().length);
     }
-}
-
-TEST(Gb18030Decoder, EveryFourByteCodeIsTheRangesCharacter) {
-    ASSERT_EQ(ranges_index().size(), 207u);
-    const auto bytes_of = [](std::uint32_t pointer) {
-        std::string bytes(4, '\0');
-        bytes[3] = static_cast<char>(0x30 + pointer % 10);
-        pointer /= 10;
-        bytes[2] = static_cast<char>(0x81 + pointer % 126);
-        pointer /= 126;
-        bytes[1] = static_cast<char>(0x30 + pointer % 10);
-        bytes[0] = static_cast<char>(0x81 + pointer / 10);
-        return bytes;
-    };
-    // Every code below U+10000, the gap after them, and every thousandth one
-    // above, to the last code of all.
-    std::vector<std::uint32_t> pointers;
-    for (std::uint32_t pointer = 0; pointer <= 39420; ++pointer) {
-        pointers.push_back(pointer);
-    }
-    for (std::uint32_t pointer = 39421; pointer <= 1237575 + 20; pointer += 997) {
-        pointers.push_back(pointer);
-    }
-    for (const std::uint32_t pointer : {188999u, 189000u, 1237575u, 1237576u, 1237579u}) {
-        pointers.push_back(pointer);
-    }
-    const std::uint32_t last_pointer = ((0xFE - 0x81) * 10 + 9) * 126 * 10 + 125 * 10 + 9;
-    pointers.push_back(last_pointer);
-    for (const std::uint32_t pointer : pointers) {
-        const char32_t code_point = ranges_code_point(pointer);
-        const std::string expected =
-            code_point == 0 ? "\xEF\xBF\xBD" : utf8_of(std::u32string(1, code_point));
-        ASSERT_EQ(decoded(bytes_of(pointer)), expected) << "pointer " << pointer;
-    }
+    return steps;
 }
 
 // Bytes chosen to break sequences in every place, read by both the program's
-// decoder and the standard's steps written out above.
+// decoder and the standard's steps; the walk by sequences takes one step for
+// each character the standard gives, and counting alone counts what decoding
+// replaces.
 TEST(Gb18030Decoder, MatchesTheStandardsStepsOnRandomBytes) {
     const std::vector<unsigned char> interesting{0x00, 0x22, 0x30, 0x35, 0x39, 0x3F, 0x40, 0x41, 0x7E, 0x7F,
                                                  0x80, 0x81, 0x82, 0x84, 0x8F, 0x90, 0x95, 0xA0, 0xA3, 0xA8,
@@ -286,9 +125,78 @@ TEST(Gb18030Decoder, MatchesTheStandardsStepsOnRandomBytes) {
         for (int n = length(random); n > 0; --n) {
             bytes += static_cast<char>(interesting[pick(random)]);
         }
-        ASSERT_EQ(decoded(bytes), utf8_of(reference_decode(bytes))) << ::testing::PrintToString(bytes);
+        const std::u32string standard = browser_gb18030_decode(bytes);
+        std::string out;
+        const Replaced replaced = append_gb18030_lossy(bytes, &out);
+        ASSERT_EQ(out, utf8_of(standard)) << ::testing::PrintToString(bytes);
+        const Replaced counted = append_gb18030_lossy(bytes, nullptr);
+        ASSERT_EQ(counted.sequences, replaced.sequences) << ::testing::PrintToString(bytes);
+        ASSERT_EQ(counted.bytes, replaced.bytes) << ::testing::PrintToString(bytes);
+        ASSERT_EQ(steps_of(bytes).size(), standard.size()) << ::testing::PrintToString(bytes);
     }
 }
+
+// Pages far longer than the decoder's own buffer, of ASCII runs, GBK text,
+// four-byte codes and stray bytes in every mix, so that every kind of
+// sequence meets the buffer's end somewhere.
+TEST(Gb18030Decoder, MatchesTheStandardOnLongPages) {
+    const std::vector<std::string> pieces{"<a href=\"/lesson/1\">", "\xD6\xD0\xCE\xC4", "\x81\x30\x84\x34",
+                                          "\x95\x32\x90\x31", "\x80", "\xFF", "\x81\"", "x", "\xA3\xA0",
+                                          "0123456789abcdef0123456789abcdef"};
+    std::mt19937 random(54936);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    for (int round = 0; round < 20; ++round) {
+        std::string page;
+        while (page.size() < 60000 + static_cast<std::size_t>(round) * 997) {
+            page += pieces[pick(random)];
+        }
+        std::string out = "kept";
+        append_gb18030_lossy(page, &out);
+        ASSERT_EQ(out, "kept" + utf8_of(browser_gb18030_decode(page))) << "round " << round;
+    }
+}
+
+struct SequenceCase {
+    const char* name;
+    std::string bytes;
+    Gb18030Sequence::Kind kind;
+    std::size_t length;
+};
+
+void PrintTo(const SequenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Gb18030SequenceTable : public ::testing::TestWithParam<SequenceCase> {};
+
+// Where a sequence ends, as the address watch asks while a page arrives.
+TEST_P(Gb18030SequenceTable, EndsWhereTheDecoderEndsIt) {
+    const SequenceCase& c = GetParam();
+    const Gb18030Sequence sequence = gb18030_sequence(c.bytes);
+    EXPECT_EQ(sequence.kind, c.kind);
+    EXPECT_EQ(sequence.length, c.length);
+}
+
+using Kind = Gb18030Sequence::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, Gb18030SequenceTable,
+    ::testing::Values(SequenceCase{"ascii", "ab", Kind::single, 1}, SequenceCase{"euro", "\x80\x40", Kind::single, 1},
+                      SequenceCase{"ff", "\xFF\x40", Kind::fault, 1},
+                      SequenceCase{"two_byte", "\xD6\xD0\xCE", Kind::two_byte, 2},
+                      SequenceCase{"two_byte_lowest_trail", "\x81\x40", Kind::two_byte, 2},
+                      SequenceCase{"two_byte_trail_80", "\x81\x80", Kind::two_byte, 2},
+                      SequenceCase{"lead_then_7f", "\x81\x7F", Kind::fault, 1},
+                      SequenceCase{"lead_then_ff", "\x81\xFF", Kind::fault, 2},
+                      SequenceCase{"lead_then_quote", "\x81\"", Kind::fault, 1},
+                      SequenceCase{"four_byte", "\x81\x30\x81\x30", Kind::four_byte, 4},
+                      SequenceCase{"four_byte_no_character", "\x84\x31\xA5\x30", Kind::four_byte, 4},
+                      SequenceCase{"digit_then_ascii", "\x81\x30\x22\x30", Kind::fault, 1},
+                      SequenceCase{"third_then_ascii", "\x81\x30\x81\x22", Kind::fault, 1},
+                      SequenceCase{"lead_alone", "\x81", Kind::unfinished, 0},
+                      SequenceCase{"lead_and_digit", "\x81\x30", Kind::unfinished, 0},
+                      SequenceCase{"three_of_four", "\x81\x30\x81", Kind::unfinished, 0},
+                      SequenceCase{"digit_then_ascii_at_the_end", "\x81\x30\x22", Kind::fault, 1}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace
 }  // namespace tavrin::test

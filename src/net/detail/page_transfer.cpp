@@ -1,8 +1,5 @@
 #include "net/detail/page_transfer.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -168,40 +165,6 @@ FetchFailure failure_of(CURLcode code, CURL* easy) {
     }
 }
 
-// A large body is written once, page after page, and every fresh page of
-// memory costs a fault: 25 MB take about 6,000 faults in pages of 4 KiB, and
-// those faults were the greater part of reading a large course page. Huge
-// pages, where the system grants them, take a few dozen; a buffer that the
-// announced body will fill is also mapped in one call (`fill_expected`). The
-// advice only changes how the memory is mapped, never what it holds; it is
-// given for the whole pages inside the buffer, and ignored where the system
-// has none.
-void advise_page_buffer(char* data, std::size_t size, bool fill_expected) {
-#ifdef MADV_HUGEPAGE
-    constexpr std::size_t kHugePage = std::size_t{2} * 1024 * 1024;
-    if (size < kHugePage) {
-        return;
-    }
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + page - 1) / page * page;
-    const std::uintptr_t last = (begin + size) / page * page;
-    if (last <= first) {
-        return;
-    }
-    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-    if (fill_expected) {
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-    }
-#endif
-#else
-    (void)data;
-    (void)size;
-    (void)fill_expected;
-#endif
-}
-
 }  // namespace
 
 PageTransfer::PageTransfer(const std::string& request_url, const FetchOptions& options, BodyBudget& budget)
@@ -297,7 +260,7 @@ bool PageTransfer::make_room(std::size_t needed, std::size_t wanted, bool fill_e
         // counts is what is held.
         std::string grown;
         grown.reserve(granted);
-        advise_page_buffer(grown.data(), grown.capacity(), fill_expected);
+        advise_large_buffer(grown, fill_expected);
         grown.append(body_);
         body_.swap(grown);
         charged_ = granted;

@@ -6,11 +6,10 @@
 #include <cstddef>
 #include <new>
 
+#include "support/value_model/desktop_gb18030.h"
 #include "support/value_model/gb18030_reading.h"
+#include "support/value_model/iconv_converter.h"
 #include "text/ascii_case.h"
-#include "text/gb18030_bridge.h"
-#include "text/iconv_converter.h"
-#include "text/utf8.h"
 
 namespace tavrin::test {
 
@@ -34,12 +33,12 @@ bool names_gb18030(const Text& name) {
     return equals_ignoring_ascii_case(name, "gb18030");
 }
 
-// UTF-8 and GB18030 go through the program's encoder and its reading back,
-// which know the forms the system's converter lacks.
+// UTF-8 and GB18030 go through the model's own GB18030, which knows the forms
+// the system's converter lacks.
 ByteSet convert_through_bridge(std::string_view data, bool to_gb18030) {
     ByteSet output;
     if (to_gb18030) {
-        if (!check_utf8(data).valid(data) || !append_utf8_as_gb18030(data, output)) {
+        if (!append_desktop_gb18030(data, output, false)) {
             return {};
         }
         return output;

@@ -12,7 +12,7 @@ namespace tavrin::test {
 // truncated sequence, output that keeps outgrowing its buffer) gives the empty
 // byte set, never a part of the output. Between UTF-8 and GB18030 every
 // character converts, those the system's converter lacks included (see
-// text/gb18030_bridge.h).
+// desktop_gb18030.h).
 ByteSet convert_charset(std::string_view data, const Text& from_charset, const Text& to_charset);
 
 // Whether `data` reads completely as `charset`: no invalid sequence anywhere

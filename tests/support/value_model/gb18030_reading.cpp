@@ -1,55 +1,12 @@
 #include "support/value_model/gb18030_reading.h"
 
-#include <array>
-#include <cstdint>
 #include <optional>
-#include <stdexcept>
 
-#include "text/iconv_converter.h"
+#include "support/value_model/desktop_gb18030.h"
 
 namespace tavrin::test {
 
 namespace {
-
-struct OwnForm {
-    std::string_view gb18030;
-    std::string_view utf8;
-};
-
-// The forms the program's encoder gives where the system's converter has
-// none, or reads another character.
-constexpr std::array<OwnForm, 30> kOwnForms{{
-    {"\x84\x31\x82\x36", "\xEE\x9E\x8D"},
-    {"\x84\x31\x82\x38", "\xEE\x9E\x8E"},
-    {"\x84\x31\x82\x37", "\xEE\x9E\x8F"},
-    {"\x84\x31\x82\x39", "\xEE\x9E\x90"},
-    {"\x84\x31\x83\x30", "\xEE\x9E\x91"},
-    {"\x84\x31\x83\x31", "\xEE\x9E\x92"},
-    {"\x84\x31\x83\x32", "\xEE\x9E\x93"},
-    {"\x84\x31\x83\x33", "\xEE\x9E\x94"},
-    {"\x84\x31\x83\x34", "\xEE\x9E\x95"},
-    {"\x84\x31\x83\x35", "\xEE\x9E\x96"},
-    {"\x82\x35\x90\x37", "\xEE\xA0\x9E"},
-    {"\x82\x35\x90\x38", "\xEE\xA0\xA6"},
-    {"\x82\x35\x90\x39", "\xEE\xA0\xAB"},
-    {"\x82\x35\x91\x30", "\xEE\xA0\xAC"},
-    {"\x82\x35\x91\x31", "\xEE\xA0\xB2"},
-    {"\x82\x35\x91\x32", "\xEE\xA1\x83"},
-    {"\x82\x35\x91\x33", "\xEE\xA1\x94"},
-    {"\x82\x35\x91\x34", "\xEE\xA1\xA4"},
-    {"\xFE\x51", "\xEE\xA0\x96"},
-    {"\xFE\x52", "\xEE\xA0\x97"},
-    {"\xFE\x53", "\xEE\xA0\x98"},
-    {"\xFE\x6C", "\xEE\xA0\xB1"},
-    {"\xFE\x76", "\xEE\xA0\xBB"},
-    {"\xFE\x91", "\xEE\xA1\x95"},
-    {"\x95\x32\x90\x31", "\xF0\xA0\x82\x87"},
-    {"\x95\x32\x90\x33", "\xF0\xA0\x82\x89"},
-    {"\x95\x32\x97\x30", "\xF0\xA0\x83\x8C"},
-    {"\x95\x36\xB9\x37", "\xF0\xA1\x97\x97"},
-    {"\x96\x30\xBA\x35", "\xF0\xA2\xA6\x8F"},
-    {"\x96\x35\xB6\x30", "\xF0\xA4\x87\xBE"},
-}};
 
 bool in_range(unsigned char byte, unsigned low, unsigned high) {
     return byte >= low && byte <= high;
@@ -86,22 +43,14 @@ std::size_t shape_length(std::string_view data) {
 }
 
 // One character's bytes in UTF-8, or nothing.
-std::optional<std::string> read_character(IconvConverter& converter, std::string_view character) {
-    for (const OwnForm& form : kOwnForms) {
-        if (character == form.gb18030) {
-            return std::string(form.utf8);
-        }
-    }
-    converter.reset();
-    char* in = const_cast<char*>(character.data());  // iconv never writes there
-    std::size_t in_left = character.size();
-    char buffer[8];
-    char* out = buffer;
-    std::size_t out_left = sizeof buffer;
-    if (converter.convert(&in, &in_left, &out, &out_left) == IconvConverter::kFailed || in_left != 0) {
+std::optional<std::string> read_character(std::string_view character) {
+    const std::optional<char32_t> code_point = desktop_gb18030_character(character);
+    if (!code_point) {
         return std::nullopt;
     }
-    return std::string(buffer, sizeof buffer - out_left);
+    std::string utf8;
+    append_utf8(utf8, *code_point);
+    return utf8;
 }
 
 struct Reading {
@@ -112,17 +61,13 @@ struct Reading {
 // Reads from the start until the first fault; with `replace`, each byte
 // where a character cannot be read becomes U+FFFD and reading goes on.
 Reading read(std::string_view data, std::string* utf8, bool replace) {
-    IconvConverter converter("UTF-8", "GB18030");
-    if (!converter.is_open()) {
-        throw std::runtime_error("iconv cannot read GB18030");
-    }
     std::size_t at = 0;
     while (at < data.size()) {
         const std::string_view rest = data.substr(at);
         const std::size_t length = shape_length(rest);
         std::optional<std::string> character;
         if (length != 0 && length <= rest.size()) {
-            character = read_character(converter, rest.substr(0, length));
+            character = read_character(rest.substr(0, length));
         }
         if (character) {
             if (utf8 != nullptr) {

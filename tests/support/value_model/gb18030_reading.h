@@ -1,9 +1,6 @@
 #pragma once
-// GB18030 read back to UTF-8 in the value model: every form the program's
-// encoder gives (text/gb18030_bridge.h) reads back as the character it was
-// made from. Written apart from the encoder: one character at a time, its
-// bytes known by GB18030's shape, read by the system's converter unless it is
-// one of the forms that converter lacks or reads as another character.
+// GB18030 read back to UTF-8 in the value model (desktop_gb18030.h): one
+// character at a time, its bytes known by GB18030's shape.
 
 #include <cstddef>
 #include <string>

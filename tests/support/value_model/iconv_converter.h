@@ -1,13 +1,12 @@
 #pragma once
-// One iconv descriptor, closed on every way out of a conversion. The callers
-// decide what a failure means: the display conversion replaces bad bytes, the
-// page conversion gives up.
+// One iconv descriptor, closed on every way out of a conversion: the value
+// model's conversion between the character sets other than UTF-8 and GB18030.
 
 #include <iconv.h>
 
 #include <cstddef>
 
-namespace tavrin {
+namespace tavrin::test {
 
 class IconvConverter {
 public:
@@ -38,4 +37,4 @@ private:
     iconv_t handle_;
 };
 
-}  // namespace tavrin
+}  // namespace tavrin::test
