@@ -1,6 +1,6 @@
 #pragma once
 // The system clipboard for real; messages and opened URLs only recorded, so
-// that no message box waits for a click.
+// that no message box waits for a click. No save dialog and no keyring.
 
 #include <QStringList>
 
@@ -10,9 +10,20 @@ namespace tavrin::test {
 
 class RealClipboardDesktop final : public Desktop {
 public:
-    void showInformation(const QString& text, const QString&) override { messages.append(text); }
+    bool showMessage(const Message& message) override {
+        messages.append(message.text);
+        return false;
+    }
     void setClipboardText(const QString& text) override { clipboard_.setClipboardText(text); }
     void openUrl(const QString& url) override { openedUrls.append(url); }
+    QString chooseSaveFile(const SaveFileRequest&) override { return {}; }
+    void readSecret(const QString&, std::function<void(const SecretRead&)> done) override {
+        done(SecretRead{false, {}, QStringLiteral("no keyring")});
+    }
+    void storeSecret(const QString&, const QString&, std::function<void(const QString&)> done) override {
+        done(QStringLiteral("no keyring"));
+    }
+    void forgetSecret(const QString&) override {}
 
     QStringList messages;
     QStringList openedUrls;
