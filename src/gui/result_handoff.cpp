@@ -213,8 +213,17 @@ void send_results_to_aria2(HandlerContext& context, const Site& site) {
                     .arg(downloads.size())
                     .arg(qt_text(aria2_where(endpoint))));
     Aria2Handoff handoff;
-    const bool completed =
-        run.exec([&](RunControl&) { handoff = add_to_aria2(endpoint, sent, options); });
+    const bool completed = run.exec([&](RunControl&) {
+        // Asked first, as the command line asks: an aria2 that does not take
+        // the secret refuses the whole request, not each download.
+        const Aria2Version version = aria2_version(endpoint);
+        if (!version.status.ok()) {
+            handoff.status = version.status;
+            handoff.added.resize(sent.size());  // not sent
+            return;
+        }
+        handoff = add_to_aria2(endpoint, sent, options);
+    });
 
     Message message = aria2_report(downloads, handoff, endpoint, !completed);
     if (!keyringProblem->isEmpty()) {

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -35,6 +36,7 @@
 #include "gui/result_handoff.h"
 #include "support/handler_form.h"
 #include "support/local_http_server.h"
+#include "support/refusing_port.h"
 #include "support/running_aria2.h"
 
 using namespace tavrin;
@@ -371,6 +373,19 @@ private slots:
                      said.text.contains(QStringLiteral("不接受这个密钥")),
                  qPrintable(said.text));
         QVERIFY(said.text.indexOf(QStringLiteral("wrong")) < 0);
+
+        const tavrin::test::RefusingPort refusing;
+        when_aria2_dialog_shows([&](Aria2Dialog* dialog) {
+            field(dialog, "aria2Rpc")->setText(QString::fromStdString(refusing.url("/jsonrpc")));
+            press_send(dialog);
+        });
+        send_results_to_aria2(form.context, course.site);
+        const Message& missing = form.desktop.messages.back();
+        QCOMPARE(missing.icon, MessageIcon::warning);
+        QCOMPARE(missing.text, QStringLiteral("aria2 没有接收任何下载!  \r\n无法连接到 aria2（127.0.0.1:%1）"
+                                              "（connection refused），请确认 aria2 已用 --enable-rpc 启动。")
+                                   .arg(refusing.port()));
+        QCOMPARE(files_in(downloads.path("")), Files{});
     }
 
     // An address off this machine without a secret is refused in the dialog,

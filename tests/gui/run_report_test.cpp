@@ -78,8 +78,9 @@ TEST(RunReport, NamesTheAttemptsTheStatusAndATooLongAddress) {
     add(report, "http://a/2", busy);
     add(report, "http://a/3", limited);
     add(report, "http://a/4", too_long);
+    // None of them gave an address, and the first line says so.
     EXPECT_EQ(shown(report),
-              "解析完毕!  \r\n其中 4 条未找到下载地址。"
+              "解析完毕，但没有找到任何下载地址!  \r\n其中 4 条未找到下载地址。"
               "\r\nhttp://a/1：无法读取页面：连接中断，页面不完整，已尝试 3 次"
               "\r\nhttp://a/2：无法读取页面：服务器暂时无法响应（HTTP 503），已尝试 3 次"
               "\r\nhttp://a/3：无法读取页面：服务器暂时无法响应（HTTP 429）"

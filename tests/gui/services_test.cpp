@@ -113,7 +113,6 @@ void ServicesTest::realMessageBoxWithDetailsAndAnAction() {
         }
         watcher->stop();
         watcher->deleteLater();
-        seen = true;
         icon = box->icon();
         shownDetails = box->detailedText();
         // Qt shows the details in a read-only text box, which selects and copies.
@@ -123,13 +122,14 @@ void ServicesTest::realMessageBoxWithDetailsAndAnAction() {
         }
         QAbstractButton* action = nullptr;
         for (QAbstractButton* button : box->buttons()) {
-            if (box->buttonRole(button) == QMessageBox::ActionRole) {
+            if (box->buttonRole(button) == QMessageBox::ActionRole &&
+                button->text() == QStringLiteral("只留失败的(&F)")) {
                 action = button;
             }
         }
-        QVERIFY(action != nullptr);
-        QCOMPARE(action->text(), QStringLiteral("只留失败的(&F)"));
-        (pressAction ? action : box->button(QMessageBox::Ok))->click();
+        // The box must close whatever it shows, or the test would wait on it.
+        (pressAction && action != nullptr ? action : box->button(QMessageBox::Ok))->click();
+        seen = action != nullptr;
     });
     watcher->start(0);
 
@@ -143,7 +143,8 @@ void ServicesTest::realMessageBoxWithDetailsAndAnAction() {
     QCOMPARE(desktop.showMessage(message), pressAction);
     QVERIFY(seen);
     QCOMPARE(icon, QMessageBox::Warning);
-    QCOMPARE(shownDetails, details);
+    // Qt's text box keeps its lines apart by LF.
+    QCOMPARE(shownDetails, QString(details).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     QVERIFY(selectable);
 }
 
@@ -162,7 +163,8 @@ void ServicesTest::realSaveDialogGivesTheChosenFile() {
         watcher->deleteLater();
         caption = dialog->windowTitle();
         dialog->selectFile(QDir(folder).filePath(QStringLiteral("课程.m3u8")));
-        dialog->accept();
+        // 保存, as the dialog's button or Enter gives it.
+        QMetaObject::invokeMethod(dialog, "accept");
     });
     watcher->start(0);
     tavrin::QtDesktop desktop;
