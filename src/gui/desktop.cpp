@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
 
@@ -57,6 +58,11 @@ bool QtDesktop::showMessage(const Message& message) {
     box.setEscapeButton(QMessageBox::Ok);
     if (!message.details.isEmpty()) {
         box.setDetailedText(message.details);
+        // Qt's details select by the mouse alone; the keyboard selects and
+        // copies them too (Ctrl+A, Ctrl+C).
+        if (auto* details = box.findChild<QTextEdit*>()) {
+            details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        }
     }
     QPushButton* action = nullptr;
     if (!message.actionButton.isEmpty()) {
