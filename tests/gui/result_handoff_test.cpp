@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,7 @@
 #include "gui/result_handoff.h"
 #include "support/handler_form.h"
 #include "support/local_http_server.h"
+#include "support/progress_dialog_watch.h"
 #include "support/refusing_port.h"
 #include "support/running_aria2.h"
 
@@ -411,6 +414,37 @@ private slots:
         send_results_to_aria2(form.context, course.site);
         QVERIFY2(problem.startsWith(QStringLiteral("192.0.2.1:6800 不是本机地址")), qPrintable(problem));
         QCOMPARE(form.desktop.messages.size(), before);
+    }
+
+    // An aria2 that takes the request and never answers: 取消 in the progress
+    // dialog ends the wait at once, instead of after the minute a request may
+    // take.
+    void cancelEndsASendThatWaits() {
+        Course course;
+        HandlerForm form;
+        course.readAndResolve(form);
+        tavrin::test::Route silent;
+        silent.response = http_response(200, "{}");
+        silent.gate = "never";
+        course.server.set_route("/jsonrpc", silent);
+        when_aria2_dialog_shows([&](Aria2Dialog* dialog) {
+            field(dialog, "aria2Rpc")->setText(QString::fromStdString(course.server.url("/jsonrpc")));
+            press_send(dialog);
+        });
+        QString label;
+        tavrin::test::when_progress_dialog_shows([&](QProgressDialog* dialog) {
+            label = dialog->labelText();
+            // 取消, clicked through the dialog's window as the desktop delivers it.
+            const QPushButton* cancel = dialog->findChild<QPushButton*>();
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                              cancel->mapTo(dialog, cancel->rect().center()));
+        });
+        QElapsedTimer clock;
+        clock.start();
+        send_results_to_aria2(form.context, course.site);
+        QVERIFY2(clock.elapsed() < 20'000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(label, QStringLiteral("正在把 4 个下载地址发送到 aria2：127.0.0.1:%1").arg(course.server.port()));
+        QCOMPARE(form.desktop.messages.back().text, QStringLiteral("发送已取消!  \r\naria2 已接收 0 个下载，共 4 个。"));
     }
 
 private:
