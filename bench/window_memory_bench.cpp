@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,34 +28,16 @@
 #include "net/page_bounds.h"
 #include "net/page_memory.h"
 #include "offscreen_loopback.h"
+#include "process_memory.h"
 #include "support/handler_form.h"
 #include "support/local_http_server.h"
 
 namespace {
 
 using tavrin::test::HandlerForm;
-
-// A line of /proc/self/status, in kB.
-long status_kb(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) {
-            return std::stol(line.substr(field.size() + 1));
-        }
-    }
-    return -1;
-}
-
-// Starts a new peak (VmHWM) from the present resident set.
-void reset_peak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
-double mb(long kb) {
-    return static_cast<double>(kb) * 1024 / 1e6;
-}
+using tavrin::test::mb;
+using tavrin::test::reset_peak;
+using tavrin::test::status_kb;
 
 // `messages_before`: how many messages had been shown before the handler ran.
 void report(const char* what, long before_kb, const HandlerForm& form, std::size_t messages_before) {

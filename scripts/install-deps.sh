@@ -7,7 +7,8 @@
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkg-config libcurl4-openssl-dev libpcre2-dev libcli11-dev
-       nlohmann-json3-dev qt6-base-dev qt6-qpa-plugins help2man libsqlite3-dev libsecret-1-dev libssl-dev)
+       nlohmann-json3-dev qt6-base-dev qt6-qpa-plugins qtkeychain-qt6-dev help2man libsqlite3-dev
+       libsecret-1-dev libssl-dev)
 run=(fonts-wqy-microhei libqt6svg6)
 # The validators of the installed desktop files, and what CPack needs to build a
 # .deb and compute its dependencies (dpkg-shlibdeps, file).

@@ -17,6 +17,7 @@
 #include "app/message_filter.h"
 #include "app/url_box_shortcuts.h"
 #include "gui/lesson_list.h"
+#include "gui/result_box_menu.h"
 #include "gui/services.h"
 
 namespace tavrin {
@@ -89,6 +90,14 @@ QPlainTextEdit* make_multi_line_edit(QWidget* window, const QString& formName, c
     return box;
 }
 
+// The label tells what the control is for: its text is the control's
+// accessible name, and the label is the control's buddy. No label has a
+// marked letter, so the buddy adds no shortcut.
+void label_for(QLabel* label, QWidget* control) {
+    label->setBuddy(control);
+    control->setAccessibleName(label->text());
+}
+
 }  // namespace
 
 MainWindow::MainWindow(const Site& site, Desktop& desktop, QWidget* parent)
@@ -116,25 +125,34 @@ void MainWindow::createControls() {
     controls.window = this;
 
     // In the window's reading order: left column top to bottom, then right.
-    make_label(this, QStringLiteral("标签1"), {10, 10, 200, 20}, QStringLiteral("①请输入课程所在页面网址"));
+    QLabel* urlLabel =
+        make_label(this, QStringLiteral("标签1"), {10, 10, 200, 20}, QStringLiteral("①请输入课程所在页面网址"));
     controls.courseUrlEdit = make_line_edit(this, QStringLiteral("编辑框1"), {10, 35, 230, 20});
     controls.readButton =
         make_button(this, QStringLiteral("按钮_读取"), {250, 35, 60, 20}, QStringLiteral("读取(&R)"));
-    make_label(this, QStringLiteral("标签2"), {10, 70, 200, 20}, QStringLiteral("②右击添加需要解析的列表"));
+    QLabel* listLabel =
+        make_label(this, QStringLiteral("标签2"), {10, 70, 200, 20}, QStringLiteral("②右击添加需要解析的列表"));
     controls.addButton =
         make_button(this, QStringLiteral("按钮_读取1"), {250, 70, 60, 20}, QStringLiteral("添加(&A)"));
     auto* lessonList = new LessonList(this);
     place(lessonList, QStringLiteral("超级列表框1"), {10, 95, 300, 150});
     controls.lessonList = lessonList;
-    make_label(this, QStringLiteral("标签3"), {10, 260, 200, 20}, QStringLiteral("③等待解析的列表："));
+    QLabel* queueLabel =
+        make_label(this, QStringLiteral("标签3"), {10, 260, 200, 20}, QStringLiteral("③等待解析的列表："));
     controls.parseButton =
         make_button(this, QStringLiteral("按钮_解析"), {250, 260, 60, 20}, QStringLiteral("解析(&P)"));
     controls.queueEdit = make_multi_line_edit(this, QStringLiteral("编辑框2"), {10, 285, 300, 100});
-    make_label(this, QStringLiteral("标签4"), {325, 10, 200, 20}, QStringLiteral("④解析结果："),
-               QColor(255, 0, 0));
+    QLabel* resultLabel = make_label(this, QStringLiteral("标签4"), {325, 10, 200, 20},
+                                     QStringLiteral("④解析结果："), QColor(255, 0, 0));
     controls.copyButton =
         make_button(this, QStringLiteral("按钮_解析1"), {565, 10, 60, 20}, QStringLiteral("复制(&C)"));
     controls.resultEdit = make_multi_line_edit(this, QStringLiteral("编辑框3"), {325, 34, 300, 350});
+
+    // A screen reader names each box and the list by the label above it.
+    label_for(urlLabel, controls.courseUrlEdit);
+    label_for(listLabel, controls.lessonList);
+    label_for(queueLabel, controls.queueEdit);
+    label_for(resultLabel, controls.resultEdit);
 
     set_control_text(controls.courseUrlEdit, default_course_url(site_));
 }
@@ -173,6 +191,11 @@ void MainWindow::wireEvents() {
         filter_->addMnemonic(button, raise(handler));
     }
     connect(lessonList, &LessonList::rightClicked, this, raise(&WindowHandlers::listRightClicked));
+    connect(lessonList, &LessonList::deletePressed, this, raise(&WindowHandlers::listDelete));
+    connect(lessonList, &LessonList::copyPressed, this, raise(&WindowHandlers::listCopy));
+    new ResultBoxMenu(controls.resultEdit,
+                      ResultBoxEntries{raise(&WindowHandlers::sendToAria2), raise(&WindowHandlers::saveAria2List),
+                                       raise(&WindowHandlers::saveM3u)});
     filter_->bindMouse(lessonList->viewport(), QEvent::MouseButtonDblClick, Qt::LeftButton,
                        raise(&WindowHandlers::listDoubleClicked));
 

@@ -1,14 +1,14 @@
 #include "cli/chosen_lessons.h"
 
 #include "cli/console.h"
-#include "cli/terminal_text.h"
+#include "text/safe_text.h"
 
 namespace tavrin {
 namespace {
 
 std::string quoted(std::string_view text) {
     std::string out(1, '"');
-    out += terminal_safe(text);
+    out += safe_text(text);
     out += '"';
     return out;
 }

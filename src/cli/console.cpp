@@ -8,7 +8,8 @@
 #include <utility>
 
 #include "cli/shown_text.h"
-#include "cli/terminal_text.h"
+#include "text/one_line.h"
+#include "text/safe_text.h"
 #include "text/url_password.h"
 
 namespace tavrin {
@@ -29,31 +30,15 @@ Console Console::standard() {
 
 void write_error_line(std::FILE* stream, std::string_view message) {
     // A message may quote a library's words, which may quote a URL.
-    const std::string line = "tavrin-links-cli: " + terminal_safe(text_without_url_passwords(message)) + "\n";
+    const std::string line = "tavrin-links-cli: " + safe_text(text_without_url_passwords(message)) + "\n";
     std::fputs(line.c_str(), stream);
 }
 
 void Utf8LineWriter::append_cell(std::string_view text) {
-    // Neither CR, LF nor tab can be a byte of a character of more than one
-    // byte in UTF-8, so replacing them byte by byte never splits a character. Runs without them are copied
-    // whole: a long listing is mostly such runs.
-    const auto is_break = [](char c) {
-        return c == '\r' || c == '\n' || c == '\t';
-    };
-    auto at = text.begin();
-    for (;;) {
-        const auto special = std::find_if(at, text.end(), is_break);
-        append_long(
-            text.substr(static_cast<std::size_t>(at - text.begin()), static_cast<std::size_t>(special - at)));
-        if (special == text.end()) {
-            return;
-        }
-        held_.push_back(' ');
-        at = special + 1;
-        if (*special == '\r' && at != text.end() && *at == '\n') {
-            ++at;  // CR LF is one line break
-        }
-    }
+    // Runs without a line break or a tab are copied whole: a long listing is
+    // mostly such runs.
+    for_each_one_line_piece(
+        text, [this](std::string_view run) { append_long(run); }, [this] { held_.push_back(' '); });
 }
 
 void Utf8LineWriter::append_long(std::string_view text) {

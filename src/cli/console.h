@@ -19,7 +19,7 @@ struct Console {
 
 // Writes "tavrin-links-cli: ", the message and a line feed to `stream`. The
 // message is UTF-8 and may quote a page or a URL: each of its control
-// characters becomes U+FFFD (cli/terminal_text.h), and the password of each
+// characters becomes U+FFFD (text/safe_text.h), and the password of each
 // URL that names its scheme is shown as "***" (text/url_password.h; a URL
 // without a scheme is masked where it is put in, with url_without_password).
 void write_error_line(std::FILE* stream, std::string_view message);

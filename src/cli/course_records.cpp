@@ -7,6 +7,7 @@
 
 #include "cli/fetch_failure_words.h"
 #include "cli/shown_text.h"
+#include "handoff/download_lists.h"
 #include "text/utf8.h"
 
 namespace tavrin {
@@ -14,8 +15,7 @@ namespace tavrin {
 CourseRecordWriter::CourseRecordWriter(CourseFormat format, std::size_t lesson_count, Utf8LineWriter& out)
     : format_(format), out_(out), file_names_(lesson_count) {
     if (format_ == CourseFormat::m3u) {
-        out_.append("#EXTM3U");
-        out_.end_line();
+        out_.append_utf8(download_list_start(DownloadList::m3u));
     }
 }
 
@@ -98,33 +98,20 @@ void CourseRecordWriter::write_aria2(std::size_t index, const LessonCells& lesso
     if (address.empty()) {
         return;  // nothing to download; standard error says why
     }
-    out_.append_cell(address);
-    out_.end_line();
-    // A file name has its own rule for control characters (they become
-    // spaces), so its parts are given as they stand.
-    out_.append("  out=");
-    out_.append_utf8(file_names_.name(index + 1, lesson.number, lesson.title, address));
-    out_.end_line();
-    // aria2c would otherwise read a resource answered as a metalink or a
-    // torrent and download whatever that names: the download server, not the
-    // course page, would choose the files and their names.
-    out_.append("  follow-metalink=false");
-    out_.end_line();
-    out_.append("  follow-torrent=false");
-    out_.end_line();
+    const std::string file_name = file_names_.name(index + 1, lesson.number, lesson.title, address);
+    std::string entry;
+    append_download_entry(entry, DownloadList::aria2, {address, file_name, {}});
+    out_.append_utf8(entry);
 }
 
 void CourseRecordWriter::write_m3u(std::size_t index, const LessonCells& lesson, const std::string& address) {
     if (address.empty()) {
         return;  // nothing to play; standard error says why
     }
-    // The title is the lesson's file name without its extension: one line,
-    // cleaned as file names are, and in lesson order when sorted.
-    out_.append("#EXTINF:-1,");
-    out_.append_cell(file_names_.stem(index + 1, lesson.number, lesson.title));
-    out_.end_line();
-    out_.append_cell(address);
-    out_.end_line();
+    const std::string title = file_names_.stem(index + 1, lesson.number, lesson.title);
+    std::string entry;
+    append_download_entry(entry, DownloadList::m3u, {address, {}, title});
+    out_.append_utf8(entry);
 }
 
 }  // namespace tavrin

@@ -6,7 +6,7 @@
 
 #include "cli/chosen_lessons.h"
 #include "cli/course_reading.h"
-#include "cli/replacing_file.h"
+#include "handoff/replacing_file.h"
 #include "cli/reported_resolve.h"
 #include "handoff/lesson_file_names.h"
 #include "listing/course_page.h"

@@ -2,14 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/terminal_text.h"
+#include "text/safe_text.h"
 #include "text/control_characters.h"
 
 namespace tavrin {
 
 std::string shown_text(std::string_view text) {
     // A cell's tabs and line breaks were made spaces before.
-    return terminal_safe_keeping_layout(text);
+    return safe_text_keeping_layout(text);
 }
 
 std::string json_line(const nlohmann::ordered_json& record) {

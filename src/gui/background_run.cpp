@@ -242,6 +242,7 @@ void BackgroundRun::showDialog() {
     // when the dialog is modal, running the job's later tasks inside an
     // earlier one.
     bar_ = new QProgressBar(dialog_);
+    bar_->setAccessibleName(QStringLiteral("进度"));
     dialog_->setBar(bar_);
     connect(dialog_, &QProgressDialog::canceled, this, &BackgroundRun::cancelByUser);
     // Esc reaches the dialog as a rejection, not as its cancel shortcut, when

@@ -4,6 +4,7 @@
 // none of them needs to know the window itself, and each effect outside the
 // process (desktop, network) goes through a seam that tests can replace.
 
+#include "gui/found_lessons.h"
 #include "net/fetch_batch.h"
 
 class QLineEdit;
@@ -38,6 +39,8 @@ struct HandlerContext {
     FormControls controls;
     Desktop& desktop;
     PageFetchers fetchers{};
+    // The lessons of the addresses the runs found.
+    FoundLessons found{};
 };
 
 }  // namespace tavrin

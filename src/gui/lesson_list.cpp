@@ -3,6 +3,8 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -66,6 +68,23 @@ void LessonList::scrollTo(const QModelIndex& index, ScrollHint hint) {
     horizontalScrollBar()->setValue(sideways);
 }
 
+void LessonList::keyPressEvent(QKeyEvent* event) {
+    constexpr Qt::KeyboardModifiers held =
+        Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (event->key() == Qt::Key_Delete && (event->modifiers() & held) == Qt::NoModifier) {
+        event->accept();
+        emit deletePressed();
+        return;
+    }
+    // The view's own copy would take the current cell's drawn text alone.
+    if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        emit copyPressed();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
 void LessonList::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
     // Qt keeps the selection when the right button is pressed on empty
@@ -125,6 +144,28 @@ void list_append_rows(QTableView* list, std::vector<LessonRow> rows) {
     if (LessonListModel* model = lesson_model(list)) {
         model->appendLessonRows(std::move(rows));
     }
+}
+
+void list_remove_rows(QTableView* list, const std::vector<int>& rows) {
+    LessonListModel* model = lesson_model(list);
+    if (model == nullptr) {
+        return;
+    }
+    // From the last run of neighbouring rows up, so that the rows still to
+    // go keep their numbers; one notification a run.
+    for (std::size_t end = rows.size(); end > 0;) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && rows[begin - 1] == rows[begin] - 1) {
+            --begin;
+        }
+        model->removeRows(rows[begin], rows[end - 1] - rows[begin] + 1);
+        end = begin;
+    }
+}
+
+const LessonListModel::ReadPlace* list_read_place(const QTableView* list, int row) {
+    const LessonListModel* model = lesson_model(list);
+    return model == nullptr ? nullptr : model->readPlace(row);
 }
 
 }  // namespace tavrin

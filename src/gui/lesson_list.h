@@ -34,8 +34,12 @@ signals:
     // alone selected, a press on a selected row keeps the selection, and a
     // press on empty space leaves no row selected.
     void rightClicked();
+    // Delete, and the copy key (Ctrl+C), pressed in the list.
+    void deletePressed();
+    void copyPressed();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -54,7 +58,14 @@ std::string list_get_cell_text(const QTableView* list, int row, int column = 0);
 // Every selected row in ascending order, whatever order they were chosen in.
 std::vector<int> list_selected_rows(const QTableView* list);
 
-// Appends many rows at once, which the view takes in one step.
+// Appends the rows of one read at once, which the view takes in one step.
 void list_append_rows(QTableView* list, std::vector<LessonRow> rows);
+
+// Removes the rows, given in ascending order; the rows after them move up.
+void list_remove_rows(QTableView* list, const std::vector<int>& rows);
+
+// Where the row stands in the read that listed it; null for a row that
+// does not exist.
+const LessonListModel::ReadPlace* list_read_place(const QTableView* list, int row);
 
 }  // namespace tavrin

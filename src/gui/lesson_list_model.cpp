@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "gui/services.h"
+#include "gui/shown_cell.h"
 
 namespace tavrin {
 
@@ -43,7 +44,7 @@ QVariant LessonListModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
         case Qt::DisplayRole:
-            return qt_text(*cell);
+            return qt_text(shown_cell_text(*cell, kShownCharacters));
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
         default:
@@ -82,15 +83,30 @@ void LessonListModel::appendLessonRows(std::vector<LessonRow> rows) {
     }
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    rows_.reserve(rows_.size() + rows.size());
+    const std::size_t lessons = rows.size();
+    for (std::size_t i = 0; i < lessons; ++i) {
+        rows_.push_back(ListedRow{std::move(rows[i]), ReadPlace{i + 1, lessons}});
+    }
     endInsertRows();
+}
+
+bool LessonListModel::removeRows(int row, int count, const QModelIndex& parent) {
+    if (parent.isValid() || row < 0 || count <= 0 || row > rowCount() - count) {
+        return false;
+    }
+    beginRemoveRows({}, row, row + count - 1);
+    const auto first = rows_.begin() + row;
+    rows_.erase(first, first + count);
+    endRemoveRows();
+    return true;
 }
 
 const std::string* LessonListModel::cellText(int row, int column) const {
     if (row < 0 || column < 0 || column >= kColumnCount || static_cast<std::size_t>(row) >= rows_.size()) {
         return nullptr;
     }
-    const LessonRow& lesson = rows_[static_cast<std::size_t>(row)];
+    const LessonRow& lesson = rows_[static_cast<std::size_t>(row)].cells;
     switch (column) {
         case 0:
             return &lesson.number;
@@ -99,6 +115,13 @@ const std::string* LessonListModel::cellText(int row, int column) const {
         default:
             return &lesson.link;
     }
+}
+
+const LessonListModel::ReadPlace* LessonListModel::readPlace(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) {
+        return nullptr;
+    }
+    return &rows_[static_cast<std::size_t>(row)].place;
 }
 
 }  // namespace tavrin

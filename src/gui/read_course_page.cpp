@@ -89,7 +89,17 @@ void read_course_page(HandlerContext& context, const Site& site) {
         show_message(context.desktop, no_lessons_message(read, fetched));
         return;
     }
+    const std::size_t listed = rows.size();
     list_append_rows(context.controls.lessonList, std::move(rows));
+    // The rows of a page that broke off (cut, too large, out of time) would
+    // pass for the whole course. A "not now" answer came whole: what it
+    // held is listed as it stands.
+    if (fetched.failure != FetchFailure::none && fetched.failure != FetchFailure::server_unavailable) {
+        show_warning(context.desktop,
+                     QStringLiteral("课程页面不完整（%1），只列出了中断之前的 %2 个课程，之后的课程没有列出!  ")
+                         .arg(fetch_failure_reason(fetched))
+                         .arg(listed));
+    }
 }
 
 }  // namespace tavrin

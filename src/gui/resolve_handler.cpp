@@ -3,12 +3,14 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gui/background_run.h"
+#include "gui/found_lessons.h"
 #include "gui/run_report.h"
 #include "gui/services.h"
 #include "net/page_bounds.h"
@@ -34,6 +36,8 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
     set_control_text(queueEdit, trimmed);
     const std::vector<std::string> lines = split_text(trimmed, "\r\n");
     const int total = static_cast<int>(lines.size());
+    // The lesson each queued link is, for the names of what the run finds.
+    const std::vector<std::optional<std::string>> stems = lesson_stems(context.controls.lessonList, lines);
 
     FetchCancellation cancellation;
     BackgroundRun run(context.controls.window, context.controls.window->windowTitle(),
@@ -95,6 +99,9 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
         const auto resolved = [&](std::size_t index, const LessonPage& page, const FetchResult& fetched) {
             control.post([&, index, address = page.line, fetched] {
                 append_edit_text(context.controls.resultEdit, result_entry(address.address));
+                if (!address.address.empty() && stems[index]) {
+                    context.found.remember(address.address, *stems[index]);
+                }
                 report.add(lines[index], address, fetched);
                 showProgress();
             });
@@ -105,7 +112,33 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
     if (!completed) {
         report.mark_cancelled();
     }
-    show_message(context.desktop, report.message());
+    // The lessons to try again: those that gave no address, and after a
+    // cancel those not reached.
+    std::vector<std::string> again = report.unresolved_lines();
+    QString details = report.details();
+    if (report.resolved() < lines.size()) {
+        details += QStringLiteral("另有 %1 条因取消未解析。\r\n").arg(lines.size() - report.resolved());
+        for (std::size_t i = report.resolved(); i < lines.size(); ++i) {
+            if (!lines[i].empty()) {
+                again.push_back(lines[i]);
+            }
+        }
+    }
+    Message message;
+    message.text = report.message();
+    message.caption = default_message_caption();
+    message.icon = report.nothing_found() && completed ? MessageIcon::warning : MessageIcon::information;
+    message.details = details;
+    if (!again.empty()) {
+        message.actionButton = QStringLiteral("只留失败的(&F)");
+    }
+    if (context.desktop.showMessage(message)) {
+        std::string kept;
+        for (const std::string& line : again) {
+            kept += line + "\r\n";
+        }
+        set_control_text(queueEdit, kept);
+    }
 }
 
 }  // namespace tavrin

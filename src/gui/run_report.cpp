@@ -28,11 +28,19 @@ void RunReport::add(const std::string& line, const LineAddress& address, const F
     }
 }
 
+namespace {
+
+QString named_line(const std::string& line) {
+    return line.empty() ? QStringLiteral("（空行）") : qt_text(url_without_password(line));
+}
+
+}  // namespace
+
 QString RunReport::message() const {
     QString message =
-        cancelled_
-            ? QStringLiteral("解析已取消!  \r\n已解析 %1 条，共 %2 条。").arg(resolved_).arg(line_count_)
-            : QStringLiteral("解析完毕!  ");
+        cancelled_        ? QStringLiteral("解析已取消!  \r\n已解析 %1 条，共 %2 条。").arg(resolved_).arg(line_count_)
+        : nothing_found() ? QStringLiteral("解析完毕，但没有找到任何下载地址!  ")
+                          : QStringLiteral("解析完毕!  ");
     if (unresolved_.empty()) {
         return message;
     }
@@ -43,13 +51,28 @@ QString RunReport::message() const {
             message += QStringLiteral("\r\n……另有 %1 条未列出。").arg(unresolved_.size() - named);
             break;
         }
-        message += QStringLiteral("\r\n");
-        message +=
-            entry.line.empty() ? QStringLiteral("（空行）") : qt_text(url_without_password(entry.line));
-        message += QStringLiteral("：") + entry.reason;
+        message += QStringLiteral("\r\n") + named_line(entry.line) + QStringLiteral("：") + entry.reason;
         ++named;
     }
     return message;
+}
+
+QString RunReport::details() const {
+    QString details;
+    for (const Unresolved& entry : unresolved_) {
+        details += named_line(entry.line) + QStringLiteral("：") + entry.reason + QStringLiteral("\r\n");
+    }
+    return details;
+}
+
+std::vector<std::string> RunReport::unresolved_lines() const {
+    std::vector<std::string> lines;
+    for (const Unresolved& entry : unresolved_) {
+        if (!entry.line.empty()) {
+            lines.push_back(entry.line);
+        }
+    }
+    return lines;
 }
 
 }  // namespace tavrin

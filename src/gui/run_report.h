@@ -31,12 +31,23 @@ public:
 
     std::size_t resolved() const { return resolved_; }
     std::size_t unresolved() const { return unresolved_.size(); }
+    // Lines were resolved, and none of them gave an address.
+    bool nothing_found() const { return resolved_ > 0 && unresolved_.size() == resolved_; }
 
     // The end-of-run message: "解析完毕!  " alone when every line gave an
     // address; otherwise followed by the count of lines without one and up
-    // to ten of them with their reasons (a URL's password shown as "***"). A
-    // cancelled run says so and how many lines were resolved.
+    // to ten of them with their reasons (a URL's password shown as "***").
+    // When none gave an address, its first line says so instead. A cancelled
+    // run says so and how many lines were resolved.
     QString message() const;
+
+    // Every line without an address with its reason, one a line (CR LF);
+    // empty when there is none.
+    QString details() const;
+
+    // The lines that gave no address, in queue order, blank lines left out:
+    // the lessons to try again.
+    std::vector<std::string> unresolved_lines() const;
 
 private:
     struct Unresolved {

@@ -53,7 +53,18 @@ QString from_multi_line(const QTextDocument& document) {
 }  // namespace
 
 void show_message(Desktop& desktop, const QString& text, const std::optional<QString>& caption) {
-    desktop.showInformation(text, caption.value_or(default_message_caption()));
+    Message message;
+    message.text = text;
+    message.caption = caption.value_or(default_message_caption());
+    desktop.showMessage(message);
+}
+
+void show_warning(Desktop& desktop, const QString& text) {
+    Message message;
+    message.text = text;
+    message.caption = default_message_caption();
+    message.icon = MessageIcon::warning;
+    desktop.showMessage(message);
 }
 
 QString control_text(const QWidget* control) {

@@ -29,6 +29,9 @@ QString default_message_caption();
 void show_message(Desktop& desktop, const QString& text,
                   const std::optional<QString>& caption = std::nullopt);
 
+// The same box with the warning icon, for what went wrong.
+void show_warning(Desktop& desktop, const QString& text);
+
 // The whole text of a QLineEdit or QPlainTextEdit. The lines of a multi-line
 // box are separated by CR LF; a line end typed after the last line is kept,
 // nothing is added. Any other widget gives the empty text.

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "net/curl_handle.h"
+#include "net/fetch_cancellation.h"
 #include "text/ascii_case.h"
 
 namespace tavrin {
@@ -95,6 +96,11 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* self)
     return bytes;
 }
 
+// curl asks at least once a second, also while it waits for an answer.
+int stop_when_cancelled(void* cancellation, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const FetchCancellation*>(cancellation)->cancelled() ? 1 : 0;
+}
+
 struct Posted {
     Aria2Status status;
     long http_status = 0;
@@ -161,6 +167,11 @@ Posted post(const ReadUrl& url, const Aria2Endpoint& endpoint, std::string_view 
     step(curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L));
     step(curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, receive));
     step(curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received));
+    if (endpoint.cancellation != nullptr) {
+        step(curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, stop_when_cancelled));
+        step(curl_easy_setopt(handle, CURLOPT_XFERINFODATA, endpoint.cancellation));
+        step(curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L));
+    }
     if (code == CURLE_OK) {
         code = curl_easy_perform(handle);
     }

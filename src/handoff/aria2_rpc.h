@@ -16,6 +16,8 @@
 
 namespace tavrin {
 
+class FetchCancellation;
+
 // Where aria2 listens unless told otherwise (aria2c's --rpc-listen-port).
 inline constexpr std::string_view kAria2DefaultRpcUrl = "http://127.0.0.1:6800/jsonrpc";
 
@@ -34,6 +36,9 @@ struct Aria2Endpoint {
     std::chrono::milliseconds connect_timeout{std::chrono::seconds(10)};
     // For the whole of one request and its answer.
     std::chrono::milliseconds time_limit{std::chrono::seconds(60)};
+    // Cancelling it ends a request within about a second, and sends no
+    // further one; null: never cancelled.
+    const FetchCancellation* cancellation = nullptr;
 };
 
 enum class Aria2Failure {

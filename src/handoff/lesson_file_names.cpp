@@ -77,6 +77,55 @@ std::string in_ascii_lower_case(std::string text) {
     return text;
 }
 
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    const char lower = ascii_lower(c);
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+// `text` with each "%XY" made the byte it stands for, when the bytes that
+// come out are UTF-8; otherwise `text` as it is.
+std::string percent_decoded(std::string_view text) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int high = text[i] == '%' && i + 2 < text.size() ? hex_value(text[i + 1]) : -1;
+        const int low = high >= 0 ? hex_value(text[i + 2]) : -1;
+        if (low >= 0) {
+            decoded.push_back(static_cast<char>(high * 16 + low));
+            i += 2;
+        } else {
+            decoded.push_back(text[i]);
+        }
+    }
+    return check_utf8(decoded).valid(decoded) ? decoded : std::string(text);
+}
+
+// The parts of an address that name a file: its host and its path, without
+// the query and the fragment.
+struct AddressParts {
+    std::string_view host;
+    std::string_view path;
+};
+
+AddressParts address_parts(std::string_view address) {
+    address = address.substr(0, address.find_first_of("?#"));
+    AddressParts parts;
+    const std::size_t scheme_end = address.find("://");
+    if (scheme_end == std::string_view::npos) {
+        parts.path = address;
+        return parts;
+    }
+    // The host may hold dots; only a path can name a file.
+    const std::string_view rest = address.substr(scheme_end + 3);
+    const std::size_t path = rest.find('/');
+    parts.host = rest.substr(0, path);
+    parts.path = path == std::string_view::npos ? std::string_view() : rest.substr(path);
+    return parts;
+}
+
 std::size_t digit_count(std::size_t n) {
     std::size_t digits = 1;
     for (; n >= 10; n /= 10) {
@@ -88,14 +137,8 @@ std::size_t digit_count(std::size_t n) {
 }  // namespace
 
 std::string address_extension(std::string_view address) {
-    address = address.substr(0, address.find_first_of("?#"));
-    const std::size_t scheme_end = address.find("://");
-    if (scheme_end != std::string_view::npos) {
-        // The host may hold dots; only a path can name a file.
-        const std::size_t path = address.find('/', scheme_end + 3);
-        address = path == std::string_view::npos ? std::string_view() : address.substr(path);
-    }
-    const std::string_view segment = address.substr(address.rfind('/') + 1);
+    const std::string_view path = address_parts(address).path;
+    const std::string_view segment = path.substr(path.rfind('/') + 1);
     const std::size_t dot = segment.rfind('.');
     const std::string_view extension =
         dot == std::string_view::npos ? std::string_view() : segment.substr(dot + 1);
@@ -105,6 +148,21 @@ std::string address_extension(std::string_view address) {
         return suffix;
     }
     return std::string(kOtherResourceExtension);
+}
+
+std::string address_file_stem(std::string_view address) {
+    const AddressParts parts = address_parts(address);
+    std::string_view path = parts.path;
+    while (!path.empty() && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    std::string_view segment = path.substr(path.rfind('/') + 1);
+    const std::string extension = address_extension(address);
+    if (extension != kOtherResourceExtension) {
+        segment.remove_suffix(extension.size());  // the name ends with it again
+    }
+    const std::string stem = name_part(segment.empty() ? parts.host : percent_decoded(segment));
+    return std::string(cut_stem(stem, kMaxFileNameBytes));
 }
 
 std::string lesson_file_stem(std::size_t position, std::size_t width, std::string_view number,

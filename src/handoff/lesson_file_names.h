@@ -51,6 +51,15 @@ std::string address_extension(std::string_view address);
 std::string lesson_file_stem(std::size_t position, std::size_t width, std::string_view number,
                              std::string_view title);
 
+// The stem of a name for a download whose lesson is not known (an address
+// the user typed): the last segment of the address's path that is not empty,
+// its %-escapes decoded when they give UTF-8, without the extension that
+// address_extension keeps, cleaned as a title is (see lesson_file_stem) and
+// at most kMaxFileNameBytes; the host when the path names nothing. Its name
+// is this stem followed by address_extension: "第1课.mp4" for
+// ".../resources/%E7%AC%AC1%E8%AF%BE.mp4", "play.php.bin" for ".../play.php?id=3".
+std::string address_file_stem(std::string_view address);
+
 // Hands out names, each different from every name handed out before, also
 // where a file system ignores the case of ASCII letters.
 class UniqueFileNames {

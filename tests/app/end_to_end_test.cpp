@@ -10,6 +10,11 @@
 #include <QTableView>
 #include <QTest>
 
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
 #include <string>
 
 #include "app/handler_wiring.h"
@@ -17,6 +22,7 @@
 #include "four_lesson_course.h"
 #include "support/local_http_server.h"
 #include "support/real_clipboard_desktop.h"
+#include "support/recording_desktop.h"
 
 using namespace tavrin;
 using tavrin::test::four_lesson_address;
@@ -39,6 +45,57 @@ class EndToEndTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        QVERIFY(settings_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
+    }
+
+    // 读取, 添加 of every row, 解析, then the result box's menu (right click,
+    // then L): the aria2 list names each file after its lesson.
+    void resultsSavedFromTheMenuAreNamedAfterTheirLessons() {
+        LocalHttpServer server;
+        server.set_response("/lesson/897", http_response(200, four_lesson_course_page()));
+        for (int n = 1; n <= 4; ++n) {
+            server.set_response("/lesson/" + std::to_string(1000 + n), http_response(200, four_lesson_page(n)));
+        }
+        const Site site{server.origin(), kFourLessonPrefix};
+        tavrin::test::RecordingDesktop desktop;
+        QTemporaryDir folder;
+        desktop.savePath = folder.filePath(QStringLiteral("课程.txt"));
+        MainWindow window(site, desktop);
+        window.setHandlers(make_window_handlers(window.handlerContext(), site));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const FormControls& controls = window.controls();
+
+        QTest::mouseClick(controls.readButton, Qt::LeftButton);
+        controls.lessonList->selectAll();
+        QTest::keyClick(controls.lessonList, Qt::Key_A, Qt::AltModifier);
+        QTest::keyClick(controls.lessonList, Qt::Key_P, Qt::AltModifier);
+
+        QTimer::singleShot(0, [] {
+            QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_L);
+        });
+        QWidget* viewport = controls.resultEdit->viewport();
+        const QPoint at(30, 30);
+        QTest::mousePress(viewport, Qt::RightButton, {}, at);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &menu);
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+
+        QFile saved(desktop.savePath);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        std::string expected;
+        for (int n = 1; n <= 4; ++n) {
+            expected += four_lesson_address(n) + "\n  out=0" + std::to_string(n) + " 第" + std::to_string(n) +
+                        "课 课程 " + std::to_string(n) + ".mp4\n  follow-metalink=false\n"
+                        "  follow-torrent=false\n";
+        }
+        QCOMPARE(saved.readAll().toStdString(), expected);
+        QCOMPARE(desktop.saveRequests.size(), std::size_t{1});
+    }
+
     void courseUrlToClipboard() {
         LocalHttpServer server;
         server.set_response("/lesson/897", http_response(200, four_lesson_course_page()));
@@ -96,6 +153,9 @@ private slots:
             QCOMPARE(request.header("Accept").value_or(""), std::string("*/*"));
         }
     }
+
+private:
+    QTemporaryDir settings_;
 };
 
 QTEST_MAIN(EndToEndTest)

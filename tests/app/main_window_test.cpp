@@ -11,8 +11,12 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QMenu>
+#include <QTimer>
+#include <QAction>
 #include <QTest>
 
+#include <algorithm>
 #include <vector>
 
 #include "gui/lesson_list.h"
@@ -98,6 +102,10 @@ private slots:
     void listRightClick();
     void listDoubleClickComesFirst();
     void focusReturnsOnActivation();
+    void accessibleNamesAreTheLabels();
+    void resultBoxMenu_data();
+    void resultBoxMenu();
+    void listDeleteAndCopyKeys();
 };
 
 void MainWindowTest::controlTable_data() {
@@ -567,6 +575,107 @@ void MainWindowTest::focusReturnsOnActivation() {
 
     QVERIFY(shown.activate());
     QCOMPARE(QApplication::focusWidget(), queue);
+}
+
+void MainWindowTest::accessibleNamesAreTheLabels() {
+    ShownWindow shown;
+    const std::pair<const char*, const char*> labelled[] = {
+        {"标签1", "编辑框1"}, {"标签2", "超级列表框1"}, {"标签3", "编辑框2"}, {"标签4", "编辑框3"}};
+    for (const auto& [labelName, controlName] : labelled) {
+        auto* label = shown.control<QLabel>(labelName);
+        QWidget* control = shown.control(controlName);
+        QCOMPARE(control->accessibleName(), label->text());
+        QCOMPARE(label->buddy(), control);
+    }
+    QCOMPARE(shown.control("编辑框3")->accessibleName(), QStringLiteral("④解析结果："));
+}
+
+void MainWindowTest::resultBoxMenu_data() {
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("handler");
+    QTest::newRow("right click, S") << false << int(Qt::Key_S) << QStringLiteral("sendToAria2");
+    QTest::newRow("right click, L") << false << int(Qt::Key_L) << QStringLiteral("saveAria2List");
+    QTest::newRow("Menu key, M") << true << int(Qt::Key_M) << QStringLiteral("saveM3u");
+    QTest::newRow("Menu key, Esc") << true << int(Qt::Key_Escape) << QString();
+}
+
+// The box's usual edit menu with the three hand-off entries; a letter picks
+// one, which runs once the menu has closed; Esc closes the menu alone, not
+// the window.
+void MainWindowTest::resultBoxMenu() {
+    QFETCH(bool, byKey);
+    QFETCH(int, key);
+    QFETCH(QString, handler);
+
+    ShownWindow shown;
+    QVERIFY(shown.activate());
+    auto* box = shown.control<QPlainTextEdit>("编辑框3");
+    box->setFocus();
+    QStringList entries;
+    bool menuGoneWhenRun = false;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        for (const QAction* action : menu->actions()) {
+            if (!action->isSeparator()) {
+                entries.append(action->text());
+            }
+        }
+        QTest::keyClick(menu, static_cast<Qt::Key>(key));
+    });
+    const int before = shown.totalCalls();
+    tavrin::WindowHandlers handlers;
+    const auto note = [&](const char* name) {
+        return [&, name] {
+            menuGoneWhenRun = QApplication::activePopupWidget() == nullptr;
+            ++shown.calls[name];
+        };
+    };
+    handlers.sendToAria2 = note("sendToAria2");
+    handlers.saveAria2List = note("saveAria2List");
+    handlers.saveM3u = note("saveM3u");
+    shown.window->setHandlers(handlers);
+    const QPoint at(40, 40);
+    QContextMenuEvent request(byKey ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse, at,
+                              box->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(byKey ? static_cast<QWidget*>(box) : box->viewport(), &request);
+
+    QVERIFY2(entries.size() > 3, qPrintable(entries.join(QStringLiteral(" | "))));
+    QCOMPARE(entries.mid(entries.size() - 3),
+             (QStringList{QStringLiteral("发送到 aria2(&S)…"), QStringLiteral("保存为 aria2 列表(&L)…"),
+                          QStringLiteral("保存为 M3U 播放列表(&M)…")}));
+    // The standard entries come first: Copy among them.
+    QVERIFY(std::any_of(entries.begin(), entries.end() - 3,
+                        [](const QString& text) { return text.contains(QStringLiteral("Copy")); }));
+    if (handler.isEmpty()) {
+        QCOMPARE(shown.totalCalls(), before);
+        QVERIFY(shown.window->isVisible());
+    } else {
+        QCOMPARE(shown.callsOf(handler.toStdString()), 1);
+        QCOMPARE(shown.totalCalls(), before + 1);
+        QVERIFY(menuGoneWhenRun);
+    }
+}
+
+// Delete and Ctrl+C in the list raise their handlers; Alt, Tab and Esc keep
+// their rules there.
+void MainWindowTest::listDeleteAndCopyKeys() {
+    ShownWindow shown;
+    QVERIFY(shown.activate());
+    auto* list = shown.control<QTableView>("超级列表框1");
+    fill_list(list, 3);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(shown.callsOf("listDelete"), 1);
+    QCOMPARE(shown.callsOf("listCopy"), 1);
+    QCOMPARE(shown.callsOf("copy"), 0);
+    QTest::keyClick(list, Qt::Key_C, Qt::AltModifier);
+    QCOMPARE(shown.callsOf("copy"), 1);
+    QCOMPARE(shown.callsOf("listCopy"), 1);
+    QTest::keyClick(list, Qt::Key_Tab);
+    QCOMPARE(form_name(QApplication::focusWidget()), QStringLiteral("编辑框1"));
 }
 
 QTEST_MAIN(MainWindowTest)

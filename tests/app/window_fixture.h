@@ -24,7 +24,9 @@ public:
             };
         };
         window->setHandlers(WindowHandlers{count("read"), count("add"), count("parse"), count("copy"),
-                                           count("listRightClicked"), count("listDoubleClicked")});
+                                           count("listRightClicked"), count("listDoubleClicked"),
+                                           count("listDelete"), count("listCopy"), count("sendToAria2"),
+                                           count("saveAria2List"), count("saveM3u")});
         window->show();
     }
 

@@ -69,6 +69,9 @@ private slots:
     void keyboardContextMenuIsNoRightClick();
     void appendManyRowsAtOnce();
     void clickingARowDoesNotScrollSideways();
+    void deleteAndCopyKeysAreTheListsOwn();
+    void aTitleOfMillionsOfCharactersDrawsAtOnce();
+    void removedRowsKeepTheOthersPlaceInTheirRead();
 };
 
 void LessonListTest::columnsAndLook() {
@@ -134,7 +137,19 @@ void LessonListTest::cellsKeepTheirBytes_data() {
                                                      "a\xFF"
                                                      "b")
                                               << QStringLiteral("a\uFFFDb");
-    QTest::newRow("a title over a line break") << std::string("one\r\ntwo") << QStringLiteral("one\r\ntwo");
+    // Drawn on one line, as the command line prints a cell.
+    QTest::newRow("a title over a line break and a tab")
+        << std::string("one\r\ntwo\tthree\nfour") << QStringLiteral("one two three four");
+    // Shown as written, not reordered: "abc<U+202E>txt.exe" would read "abcexe.txt".
+    QTest::newRow("a right-to-left override") << std::string("abc\u202Etxt.exe")
+                                               << QStringLiteral("abc\uFFFDtxt.exe");
+    QTest::newRow("line separators and controls")
+        << std::string("a\u2028b\u2029c\x1B[2Jd\u2066e") << QStringLiteral("a\uFFFDb\uFFFDc\uFFFD[2Jd\uFFFDe");
+    // A cell of any length is drawn as its first 1,000 characters and "…";
+    // it reads back whole.
+    QTest::newRow("1,001 characters") << QString(1001, QChar(0x8BFE)).toStdString()
+                                      << QString(1000, QChar(0x8BFE)) + QChar(0x2026);
+    QTest::newRow("1,000 characters") << QString(1000, QChar(0x8BFE)).toStdString() << QString(1000, QChar(0x8BFE));
     QTest::newRow("empty") << std::string() << QString();
 }
 
@@ -293,4 +308,46 @@ void LessonListTest::clickingARowDoesNotScrollSideways() {
     }
     QVERIFY(list.verticalScrollBar()->value() > 0);
     QCOMPARE(list.horizontalScrollBar()->value(), 0);
+}
+
+void LessonListTest::deleteAndCopyKeysAreTheListsOwn() {
+    FilledList filled(3);
+    QSignalSpy deleted(&filled.list, &LessonList::deletePressed);
+    QSignalSpy copied(&filled.list, &LessonList::copyPressed);
+    QTest::keyClick(&filled.list, Qt::Key_Delete);
+    QTest::keyClick(&filled.list, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(deleted.count(), 1);
+    QCOMPARE(copied.count(), 1);
+    // Other keys keep moving through the list.
+    filled.list.setCurrentIndex(filled.list.model()->index(0, 0));
+    QTest::keyClick(&filled.list, Qt::Key_Down);
+    QCOMPARE(filled.list.currentIndex().row(), 1);
+    QCOMPARE(deleted.count(), 1);
+}
+
+// 20 million characters in one title: drawing the list takes what a short
+// title takes, and the cell still reads back whole.
+void LessonListTest::aTitleOfMillionsOfCharactersDrawsAtOnce() {
+    LessonList list;
+    list.resize(300, 150);
+    const std::string title(20'000'000, 'x');
+    tavrin::list_append_rows(&list, {{"1", title, "http://www.tavrin.com/lesson/1"}});
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.viewport()->repaint();
+    QCOMPARE(list.model()->index(0, 1).data().toString().size(), qsizetype{1001});
+    QCOMPARE(tavrin::list_get_cell_text(&list, 0, 1).size(), title.size());
+}
+
+void LessonListTest::removedRowsKeepTheOthersPlaceInTheirRead() {
+    LessonList list;
+    tavrin::list_append_rows(&list, {{"a", "", ""}, {"b", "", ""}, {"c", "", ""}, {"d", "", ""}});
+    tavrin::list_append_rows(&list, {{"e", "", ""}, {"f", "", ""}});
+    tavrin::list_remove_rows(&list, {0, 2, 3, 4});
+    QCOMPARE(column_texts(list, 0), (std::vector<std::string>{"b", "f"}));
+    QCOMPARE(tavrin::list_read_place(&list, 0)->position, std::size_t{2});
+    QCOMPARE(tavrin::list_read_place(&list, 0)->lessons, std::size_t{4});
+    QCOMPARE(tavrin::list_read_place(&list, 1)->position, std::size_t{2});
+    QCOMPARE(tavrin::list_read_place(&list, 1)->lessons, std::size_t{2});
+    QVERIFY(tavrin::list_read_place(&list, 2) == nullptr);
 }

@@ -102,6 +102,39 @@ private slots:
         QCOMPARE(form.desktop.openedUrls, QStringList{QString::fromStdString(link_of(2))});
         QCOMPARE(form.queue(), std::string("q\r\n"));
     }
+
+    // Delete and Ctrl+C in the list, through its own keys.
+    void deleteRemovesTheSelectedRowsAndSelectsTheNext() {
+        HandlerForm form;
+        fill_rows(form, 6);
+        QObject::connect(form.lessonList, &LessonList::deletePressed, [&] { remove_selected_lessons(form.context); });
+        select_rows(form, {4, 1, 2});
+        QTest::keyClick(form.lessonList, Qt::Key_Delete);
+        QCOMPARE(form.lessonList->model()->rowCount(), 3);
+        QCOMPARE(list_get_cell_text(form.lessonList, 1, 2), link_of(3));
+        QCOMPARE(list_selected_rows(form.lessonList), std::vector<int>{1});
+        QTest::keyClick(form.lessonList, Qt::Key_Delete);
+        QCOMPARE(list_get_cell_text(form.lessonList, 1, 2), link_of(5));
+        // Nothing selected: nothing goes.
+        form.lessonList->clearSelection();
+        QTest::keyClick(form.lessonList, Qt::Key_Delete);
+        QCOMPARE(form.lessonList->model()->rowCount(), 2);
+        QCOMPARE(form.queue(), std::string());
+    }
+
+    void ctrlCCopiesTheSelectedLinksOneALine() {
+        HandlerForm form;
+        fill_rows(form, 6);
+        QObject::connect(form.lessonList, &LessonList::copyPressed, [&] { copy_selected_links(form.context); });
+        select_rows(form, {5, 0, 3});
+        QTest::keyClick(form.lessonList, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(form.desktop.clipboardTexts,
+                 QStringList{QString::fromStdString(link_of(0) + "\r\n" + link_of(3) + "\r\n" + link_of(5) + "\r\n")});
+        QVERIFY(form.desktop.messages.empty());
+        form.lessonList->clearSelection();
+        QTest::keyClick(form.lessonList, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(form.desktop.clipboardTexts.size(), 1);
+    }
 };
 
 QTEST_MAIN(QueueHandlersTest)

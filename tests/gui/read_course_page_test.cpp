@@ -247,8 +247,19 @@ private slots:
         QTest::newRow("stalled before a lesson")
             << int(FetchFailure::timed_out) << QByteArray("<html><body>") << QByteArray() << 0
             << QStringLiteral("课程页面不完整（连接超时），其中没有找到课程!  ") << 1 << 0;
-        QTest::newRow("cut after a lesson") << int(FetchFailure::broken_read) << lesson + "<li><span"
-                                            << QByteArray() << 1 << QString() << 1 << 0;
+        // The rows that arrived are listed, and the box says the rest is missing.
+        QTest::newRow("cut after a lesson")
+            << int(FetchFailure::broken_read) << lesson + "<li><span" << QByteArray() << 1
+            << QStringLiteral("课程页面不完整（连接中断，页面不完整），只列出了中断之前的 1 个课程，之后的课程没有列出!  ")
+            << 1 << 0;
+        QTest::newRow("too large after two lessons")
+            << int(FetchFailure::body_too_large) << lesson + lesson << QByteArray() << 2
+            << QStringLiteral("课程页面不完整（页面过大），只列出了中断之前的 2 个课程，之后的课程没有列出!  ") << 1
+            << 0;
+        QTest::newRow("out of time after a lesson")
+            << int(FetchFailure::time_limit) << lesson << QByteArray() << 1
+            << QStringLiteral("课程页面不完整（读取页面超过了时间限制），只列出了中断之前的 1 个课程，之后的课程没有列出!  ")
+            << 1 << 0;
         QTest::newRow("too large without a lesson")
             << int(FetchFailure::body_too_large) << QByteArray("<p>") << QByteArray() << 0
             << QStringLiteral("课程页面不完整（页面过大），其中没有找到课程!  ") << 1 << 0;
@@ -297,7 +308,34 @@ private slots:
         } else {
             QCOMPARE(form.desktop.messages.size(), size_t{1});
             QCOMPARE(form.desktop.messages[0].text, expected);
+            // A page that listed rows yet broke off warns.
+            QCOMPARE(form.desktop.messages[0].icon, rows > 0 ? MessageIcon::warning : MessageIcon::information);
         }
+    }
+
+    // A server that breaks the course page off after its first lesson.
+    void aCutCoursePageListsWhatArrivedAndSaysTheRestIsMissing() {
+        LocalHttpServer server;
+        const std::string first = lesson_entry("第1课", "/lesson/1", "函数与极限");
+        Route route;
+        route.response = http_response(
+            200, "<html><body><ul>\n" + first + lesson_entry("第2课", "/lesson/2", "导数的应用") + "</ul></body></html>");
+        route.delivery = tavrin::test::Delivery::cut;
+        route.cut_after = route.response.find(first) + first.size();
+        server.set_route("/course", route);
+        HandlerForm form;
+        form.shortenRetryPauses();
+        form.setCourseUrl(server.url("/course"));
+        read_course_page(form.context, Site{server.origin(), kPrefix});
+
+        QCOMPARE(form.lessonList->model()->rowCount(), 1);
+        QCOMPARE(cell(form, 0, 1), QStringLiteral("函数与极限"));
+        QCOMPARE(form.desktop.messages.size(), size_t{1});
+        QCOMPARE(form.desktop.messages[0].icon, MessageIcon::warning);
+        QVERIFY2(form.desktop.messages[0].text.startsWith(QStringLiteral("课程页面不完整（连接中断，页面不完整")) &&
+                     form.desktop.messages[0].text.endsWith(
+                         QStringLiteral("），只列出了中断之前的 1 个课程，之后的课程没有列出!  ")),
+                 qPrintable(form.desktop.messages[0].text));
     }
 
     void rejectedCertificateIsNamed() {

@@ -422,6 +422,80 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString());
         QCOMPARE(desktop.messages, QStringList{QStringLiteral("下载地址已复制到剪切板!  ")});
     }
+
+    // Every line without an address is in the details, with its reason; the
+    // message itself names ten. 只留失败的 leaves those lessons alone in the
+    // queue, so that 解析 tries just them.
+    void theDetailsListEveryFailureAndTheQueueCanKeepJustThem() {
+        Served served;
+        HandlerForm form;
+        std::string queue = served.lesson(1) + "\r\n\r\n";
+        std::vector<std::string> failed;
+        for (int n = 0; n < 12; ++n) {
+            const std::string path = "/lesson/plain" + std::to_string(n);
+            served.server.set_response(path, http_response(200, "<p>no video</p>"));
+            failed.push_back(served.server.url(path));
+            queue += failed.back() + "\r\n";
+        }
+        queue += served.lesson(2) + "\r\n";
+        form.setQueue(queue);
+        form.desktop.pressAction = true;
+        resolve_queued_lessons(form.context, served.site);
+
+        const Message& said = form.desktop.messages.back();
+        QVERIFY(said.text.startsWith(kDone + QStringLiteral("\r\n其中 13 条未找到下载地址。")));
+        QVERIFY(said.text.endsWith(QStringLiteral("……另有 3 条未列出。")));
+        QCOMPARE(said.icon, MessageIcon::information);
+        QString details = QStringLiteral("（空行）：无法读取页面：没有网址\r\n");
+        for (const std::string& line : failed) {
+            details += QString::fromStdString(line) + QStringLiteral("：页面中没有下载地址\r\n");
+        }
+        QCOMPARE(said.details, details);
+        QCOMPARE(said.actionButton, QStringLiteral("只留失败的(&F)"));
+        // The blank line is no lesson to try again.
+        std::string again;
+        for (const std::string& line : failed) {
+            again += line + "\r\n";
+        }
+        QCOMPARE(form.queue(), again);
+        std::string results = address(1) + "\r\n\r\n";
+        for (int blank = 0; blank < 13; ++blank) {
+            results += "\r\n\r\n";
+        }
+        QCOMPARE(form.results(), results + address(2) + "\r\n\r\n");
+    }
+
+    // OK leaves the queue as it was; a run where every line gave an address
+    // offers nothing.
+    void okKeepsTheQueueAndASuccessOffersNoButton() {
+        Served served;
+        served.server.set_response("/lesson/plain", http_response(200, "<p>no video</p>"));
+        HandlerForm form;
+        const std::string queue = served.lesson(1) + "\r\n" + served.server.url("/lesson/plain") + "\r\n";
+        form.setQueue(queue);
+        resolve_queued_lessons(form.context, served.site);
+        QCOMPARE(form.queue(), queue);
+        QCOMPARE(form.desktop.messages.back().actionButton, QStringLiteral("只留失败的(&F)"));
+
+        form.setQueue(served.lesson(2) + "\r\n");
+        form.desktop.pressAction = true;
+        resolve_queued_lessons(form.context, served.site);
+        QCOMPARE(form.desktop.messages.back().actionButton, QString());
+        QCOMPARE(form.desktop.messages.back().details, QString());
+        QCOMPARE(form.queue(), served.server.url("/lesson/2") + "\r\n");
+    }
+
+    void aRunThatFoundNothingWarns() {
+        Served served;
+        served.server.set_response("/lesson/plain", http_response(200, "<p>no video</p>"));
+        HandlerForm form;
+        form.setQueue(served.server.url("/lesson/plain") + "\r\n" + served.server.url("/lesson/plain") + "\r\n");
+        resolve_queued_lessons(form.context, served.site);
+        const Message& said = form.desktop.messages.back();
+        QCOMPARE(said.icon, MessageIcon::warning);
+        QVERIFY2(said.text.startsWith(QStringLiteral("解析完毕，但没有找到任何下载地址!  \r\n其中 2 条未找到下载地址。")),
+                 qPrintable(said.text));
+    }
 };
 
 QTEST_MAIN(ResolveHandlerTest)

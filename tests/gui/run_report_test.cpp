@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tavrin::test {
 namespace {
@@ -77,8 +78,9 @@ TEST(RunReport, NamesTheAttemptsTheStatusAndATooLongAddress) {
     add(report, "http://a/2", busy);
     add(report, "http://a/3", limited);
     add(report, "http://a/4", too_long);
+    // None of them gave an address, and the first line says so.
     EXPECT_EQ(shown(report),
-              "解析完毕!  \r\n其中 4 条未找到下载地址。"
+              "解析完毕，但没有找到任何下载地址!  \r\n其中 4 条未找到下载地址。"
               "\r\nhttp://a/1：无法读取页面：连接中断，页面不完整，已尝试 3 次"
               "\r\nhttp://a/2：无法读取页面：服务器暂时无法响应（HTTP 503），已尝试 3 次"
               "\r\nhttp://a/3：无法读取页面：服务器暂时无法响应（HTTP 429）"
@@ -105,6 +107,40 @@ TEST(RunReport, CancelledRunSaysHowManyLinesWereResolved) {
     EXPECT_EQ(shown(report),
               "解析已取消!  \r\n已解析 2 条，共 5 条。\r\n其中 1 "
               "条未找到下载地址。\r\nhttp://a/2：页面中没有下载地址");
+}
+
+// The details name every line without an address, the message ten; the
+// lines to try again leave blank lines out.
+TEST(RunReport, DetailsNameEveryFailureAndTheLinesToTryAgain) {
+    RunReport report(14);
+    add(report, "http://a/found", found());
+    add(report, "", no_address());
+    std::string details = "（空行）：页面中没有下载地址\r\n";
+    std::vector<std::string> again;
+    for (int n = 0; n < 12; ++n) {
+        const std::string line = "http://a/" + std::to_string(n);
+        add(report, line, refused());
+        details += line + "：无法读取页面：服务器拒绝连接\r\n";
+        again.push_back(line);
+    }
+    EXPECT_EQ(report.details().toStdString(), details);
+    EXPECT_EQ(report.unresolved_lines(), again);
+    EXPECT_FALSE(report.nothing_found());
+    EXPECT_NE(shown(report).find("……另有 3 条未列出。"), std::string::npos);
+}
+
+TEST(RunReport, NoAddressAtAllSaysSoFirst) {
+    RunReport report(2);
+    add(report, "http://a/1", no_address());
+    add(report, "http://a/2", refused());
+    EXPECT_TRUE(report.nothing_found());
+    EXPECT_EQ(shown(report),
+              "解析完毕，但没有找到任何下载地址!  \r\n其中 2 条未找到下载地址。"
+              "\r\nhttp://a/1：页面中没有下载地址"
+              "\r\nhttp://a/2：无法读取页面：服务器拒绝连接");
+    // Nothing resolved is not "nothing found".
+    EXPECT_FALSE(RunReport(0).nothing_found());
+    EXPECT_EQ(RunReport(0).details().toStdString(), "");
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QTextEdit>
+#include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -77,7 +81,128 @@ private slots:
     void appendEditText();
     void appendedTextCannotBeUndone();
     void appendScrollsToTheEnd();
+    void realMessageBoxWithDetailsAndAnAction_data();
+    void realMessageBoxWithDetailsAndAnAction();
+    void realSaveDialogGivesTheChosenFile();
+    void keyringWithoutAServiceAnswersInTime();
 };
+
+void ServicesTest::realMessageBoxWithDetailsAndAnAction_data() {
+    QTest::addColumn<bool>("pressAction");
+    QTest::newRow("the action button") << true;
+    QTest::newRow("OK") << false;
+}
+
+// The box that ends a run: the warning icon, the details whole and
+// selectable, and a button that acts.
+void ServicesTest::realMessageBoxWithDetailsAndAnAction() {
+    QFETCH(bool, pressAction);
+    QString details;
+    for (int n = 1; n <= 30; ++n) {
+        details += QStringLiteral("http://www.tavrin.com/lesson/%1：页面中没有下载地址\r\n").arg(n);
+    }
+    bool seen = false;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString shownDetails;
+    bool selectable = false;
+    auto* watcher = new QTimer(qApp);
+    QObject::connect(watcher, &QTimer::timeout, watcher, [&, watcher] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        watcher->stop();
+        watcher->deleteLater();
+        icon = box->icon();
+        shownDetails = box->detailedText();
+        // Qt shows the details in a read-only text box, which selects and copies.
+        if (auto* shown = box->findChild<QTextEdit*>()) {
+            selectable = shown->isReadOnly() &&
+                         (shown->textInteractionFlags() & Qt::TextSelectableByKeyboard) != 0;
+        }
+        QAbstractButton* action = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            if (box->buttonRole(button) == QMessageBox::ActionRole &&
+                button->text() == QStringLiteral("只留失败的(&F)")) {
+                action = button;
+            }
+        }
+        // The box must close whatever it shows, or the test would wait on it.
+        (pressAction && action != nullptr ? action : box->button(QMessageBox::Ok))->click();
+        seen = action != nullptr;
+    });
+    watcher->start(0);
+
+    tavrin::QtDesktop desktop;
+    tavrin::Message message;
+    message.text = QStringLiteral("解析完毕，但没有找到任何下载地址!  ");
+    message.caption = tavrin::default_message_caption();
+    message.icon = tavrin::MessageIcon::warning;
+    message.details = details;
+    message.actionButton = QStringLiteral("只留失败的(&F)");
+    QCOMPARE(desktop.showMessage(message), pressAction);
+    QVERIFY(seen);
+    QCOMPARE(icon, QMessageBox::Warning);
+    // Qt's text box keeps its lines apart by LF.
+    QCOMPARE(shownDetails, QString(details).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QVERIFY(selectable);
+}
+
+// Qt's own dialog (offscreen there is no native one), driven as the user
+// would: a name typed, and 保存.
+void ServicesTest::realSaveDialogGivesTheChosenFile() {
+    const QString folder = QDir::tempPath();
+    auto* watcher = new QTimer(qApp);
+    QString caption;
+    QObject::connect(watcher, &QTimer::timeout, watcher, [&, watcher] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            return;
+        }
+        watcher->stop();
+        watcher->deleteLater();
+        caption = dialog->windowTitle();
+        dialog->selectFile(QDir(folder).filePath(QStringLiteral("课程.m3u8")));
+        // 保存, as the dialog's button or Enter gives it.
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    watcher->start(0);
+    tavrin::QtDesktop desktop;
+    const QString chosen = desktop.chooseSaveFile(
+        {QStringLiteral("保存为 M3U 播放列表"), QDir(folder).filePath(QStringLiteral("下载列表.m3u8")),
+         QStringLiteral("M3U 播放列表 (*.m3u8 *.m3u);;所有文件 (*)")});
+    QCOMPARE(caption, QStringLiteral("保存为 M3U 播放列表"));
+    QCOMPARE(chosen, QDir(folder).filePath(QStringLiteral("课程.m3u8")));
+}
+
+// A machine without a keyring service (no D-Bus session, as under CI) still
+// answers, within the time-out, and never inside the call.
+void ServicesTest::keyringWithoutAServiceAnswersInTime() {
+    tavrin::QtDesktop desktop;
+    bool answered = false;
+    tavrin::SecretRead read;
+    desktop.readSecret(QStringLiteral("aria2 http://127.0.0.1:1/jsonrpc"), [&](const tavrin::SecretRead& got) {
+        answered = true;
+        read = got;
+    });
+    QVERIFY(!answered);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, tavrin::QtDesktop::kKeyringTimeoutMs + 2000);
+    QVERIFY(!read.found);
+    bool stored = false;
+    QString storeError;
+    desktop.storeSecret(QStringLiteral("aria2 http://127.0.0.1:1/jsonrpc"), QStringLiteral("s"),
+                        [&](const QString& error) {
+                            stored = true;
+                            storeError = error;
+                        });
+    QTRY_VERIFY_WITH_TIMEOUT(stored, tavrin::QtDesktop::kKeyringTimeoutMs + 2000);
+    // Without a keyring the store fails and says why; with one it succeeds.
+    if (!storeError.isEmpty()) {
+        qInfo() << "no keyring here:" << storeError;
+    } else {
+        desktop.forgetSecret(QStringLiteral("aria2 http://127.0.0.1:1/jsonrpc"));
+    }
+}
 
 void ServicesTest::showMessageCaptions_data() {
     QTest::addColumn<QString>("text");

@@ -148,6 +148,35 @@ TEST(AddressExtension, KeepsTheListedResourceTypesAndNoOther) {
     }
 }
 
+// An address whose lesson is not known is named after itself.
+TEST(AddressFileStem, IsTheLastSegmentCleanedAsATitleIs) {
+    struct Case {
+        std::string address;
+        std::string name;  // the stem and the address's extension
+    };
+    const std::vector<Case> cases = {
+        {kPrefix + "c/lesson-3.mp4", "lesson-3.mp4"},
+        {kPrefix + "c/Lesson.MP4?token=1#t=5", "Lesson.MP4"},
+        // Escapes that give UTF-8 are decoded; others stay as they are.
+        {kPrefix + "%E7%AC%AC1%E8%AF%BE.mp4", "第1课.mp4"},
+        {kPrefix + "%FF%FE.mp4", "%FF%FE.mp4"},
+        // A decoded slash, a control character or a bidi override is cleaned.
+        {kPrefix + "a%2Fb%0Ac%E2%80%AEd.mp4", "a_b c d.mp4"},
+        // An extension off the list stays in the stem, and .bin follows.
+        {kPrefix + "play.php?id=3", "play.php.bin"},
+        {kPrefix + "c/3/", "3.bin"},
+        {"http://res.tavrin.com", "res.tavrin.com.bin"},
+        {"http://res.tavrin.com/.mp4", "res.tavrin.com.mp4"},
+    };
+    for (const Case& c : cases) {
+        UniqueFileNames names;
+        EXPECT_EQ(names.take(address_file_stem(c.address), address_extension(c.address)), c.name) << c.address;
+    }
+    const std::string stem = address_file_stem(kPrefix + repeated("汉", 100) + ".mp4");
+    EXPECT_LE(stem.size(), kMaxFileNameBytes);
+    EXPECT_EQ(stem, repeated("汉", 66));
+}
+
 TEST(LessonFileNames, PositionHasTheDigitsOfTheLessonCountAndAtLeastTwo) {
     EXPECT_EQ(LessonFileNames(1).name(1, "1", "t", kPrefix + "1.mp4"), "01 1 t.mp4");
     EXPECT_EQ(LessonFileNames(99).name(7, "7", "t", kPrefix + "7.mp4"), "07 7 t.mp4");

@@ -34,7 +34,8 @@ field() { dpkg-deb --field "$deb" "$1"; }
 depends=$(field Depends)
 # Computed from the programs' libraries, so libc6 and libcurl carry versions.
 wanted=('libc6 (>= ' 'libcurl4 (>= ')
-[ "$window" = yes ] && wanted+=('libqt6widgets6 (>= ' fonts-wqy-microhei qt6-qpa-plugins libqt6svg6)
+[ "$window" = yes ] && wanted+=('libqt6widgets6 (>= ' 'libqt6keychain1 (>= ' fonts-wqy-microhei qt6-qpa-plugins
+                                 libqt6svg6)
 for dependency in "${wanted[@]}"; do
   [[ "$depends" == *"$dependency"* ]] || fail "Depends lacks '$dependency': $depends"
 done

@@ -1,4 +1,4 @@
-#include "cli/replacing_file.h"
+#include "handoff/replacing_file.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -2,7 +2,7 @@
 // a name, and the named one that stands in where a file system cannot make
 // the first.
 
-#include "cli/replacing_file.h"
+#include "handoff/replacing_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "temporary_folder.h"
+#include "cli/temporary_folder.h"
 
 namespace tavrin::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/terminal_text.h"
+#include "text/safe_text.h"
 
 #include "text/control_characters.h"
 #include "text/utf8.h"
@@ -62,11 +62,11 @@ std::string make_safe(std::string_view utf8, bool keep_layout) {
 
 }  // namespace
 
-std::string terminal_safe(std::string_view utf8) {
+std::string safe_text(std::string_view utf8) {
     return make_safe(utf8, false);
 }
 
-std::string terminal_safe_keeping_layout(std::string_view utf8) {
+std::string safe_text_keeping_layout(std::string_view utf8) {
     return make_safe(utf8, true);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// What the command line writes from a page, made harmless for a terminal.
+// Text from a page made harmless for whoever reads it: a terminal, a list
+// that another program reads, a cell of the window's lesson list.
 //
-// A page's text reaches the terminal in titles, links, addresses and in the
-// URLs that error messages name. Control characters in it (below 0x20, 0x7F,
+// A page's text reaches a reader in titles, links, addresses and in the URLs
+// that messages name. Control characters in it (below 0x20, 0x7F,
 // and U+0080 to U+009F) could set colours, move the cursor, clear the screen
 // or retitle the window; the invisible characters that reorder a line (a
 // right-to-left override) or break it (U+2028, U+2029) would show a name
@@ -15,10 +16,10 @@
 namespace tavrin {
 
 // Every such character becomes U+FFFD.
-std::string terminal_safe(std::string_view utf8);
+std::string safe_text(std::string_view utf8);
 
 // The same for output that the command line lays out itself: the tabs and
 // line feeds it placed stay (those of a cell were made spaces before).
-std::string terminal_safe_keeping_layout(std::string_view utf8);
+std::string safe_text_keeping_layout(std::string_view utf8);
 
 }  // namespace tavrin

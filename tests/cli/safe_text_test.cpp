@@ -1,6 +1,6 @@
 // Page text made harmless for a terminal, and for whoever reads a line.
 
-#include "cli/terminal_text.h"
+#include "text/safe_text.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,8 @@ std::string repeated(const std::string& text, int times) {
 struct SafeCase {
     const char* name;
     std::string utf8;
-    std::string safe;            // terminal_safe
-    std::string keeping_layout;  // terminal_safe_keeping_layout
+    std::string safe;            // safe_text
+    std::string keeping_layout;  // safe_text_keeping_layout
 };
 
 void PrintTo(const SafeCase& c, std::ostream* os) {
@@ -42,8 +42,8 @@ class TerminalSafe : public ::testing::TestWithParam<SafeCase> {};
 
 TEST_P(TerminalSafe, ReplacesEveryControlCharacter) {
     const SafeCase& c = GetParam();
-    EXPECT_EQ(terminal_safe(c.utf8), c.safe);
-    EXPECT_EQ(terminal_safe_keeping_layout(c.utf8), c.keeping_layout);
+    EXPECT_EQ(safe_text(c.utf8), c.safe);
+    EXPECT_EQ(safe_text_keeping_layout(c.utf8), c.keeping_layout);
 }
 
 INSTANTIATE_TEST_SUITE_P(
