@@ -5,11 +5,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 
 namespace tavrin::test {
@@ -207,8 +209,51 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     return result;
 }
 
+namespace {
+
+// A copy of the built program that any user may run. The build tree may sit
+// in a folder that only its owner may enter (a clone in root's home, a
+// mkdtemp folder), where another user cannot reach the binary.
+class CopyForAnyone {
+public:
+    CopyForAnyone() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tavrin-cli-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            fail("mkdtemp");
+        }
+        folder_ = pattern;
+        path_ = folder_ + "/tavrin-links-cli";
+        std::filesystem::copy_file(TAVRIN_CLI_PATH, path_);
+        if (chmod(folder_.c_str(), 0755) != 0 || chmod(path_.c_str(), 0755) != 0) {
+            fail("chmod");
+        }
+    }
+    ~CopyForAnyone() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    CopyForAnyone(const CopyForAnyone&) = delete;
+    CopyForAnyone& operator=(const CopyForAnyone&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string folder_;
+    std::string path_;
+};
+
+}  // namespace
+
+std::string cli_path(const std::optional<ChildIdentity>& run_as) {
+    if (!run_as) {
+        return TAVRIN_CLI_PATH;
+    }
+    static const CopyForAnyone copy;
+    return copy.path();
+}
+
 ChildResult run_cli(const std::vector<std::string>& arguments, const ChildOptions& options) {
-    return run_child(TAVRIN_CLI_PATH, arguments, options);
+    return run_child(cli_path(options.run_as), arguments, options);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -37,7 +37,11 @@ struct ChildResult {
 ChildResult run_child(const std::string& program, const std::vector<std::string>& arguments,
                       const ChildOptions& options = {});
 
-// The built tavrin-links-cli with `arguments`.
+// The built tavrin-links-cli, or, for a run as another user, a copy of it
+// that the user can reach wherever the build tree sits.
+std::string cli_path(const std::optional<ChildIdentity>& run_as);
+
+// cli_path(options.run_as) with `arguments`.
 ChildResult run_cli(const std::vector<std::string>& arguments, const ChildOptions& options = {});
 
 // The lines of `text` without their LF; a final LF ends the last line.

@@ -141,8 +141,8 @@ public:
         options.working_directory = folder.path("");
         options.run_as = identity_.run_as;
         return run_child("/bin/sh",
-                         {"-c", "umask 027 && exec \"$0\" course \"$1\" --output \"$2\"", TAVRIN_CLI_PATH,
-                          server.url("/course"), output},
+                         {"-c", "umask 027 && exec \"$0\" course \"$1\" --output \"$2\"",
+                          cli_path(identity_.run_as), server.url("/course"), output},
                          options);
     }
 
