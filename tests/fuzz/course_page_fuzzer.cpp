@@ -20,6 +20,7 @@
 #include "listing/lesson_pattern.h"
 #include "support/plain_search/plain_search.h"
 #include "support/value_model/course_page_reference.h"
+#include "text/page_text.h"
 
 namespace tavrin::test {
 namespace {
@@ -141,15 +142,24 @@ void check_cut(const ReferenceReading& whole, const std::string& page, std::size
                     std::to_string(boundary) + " lists:" + shown(at_boundary.rows));
 }
 
+// Both read as UTF-8 from their first byte: no mark, no UTF-16 start, no
+// declaration that only counts at the very start of the page.
+bool read_as_plain_utf8(std::string_view page) {
+    const PageDecision decision = decide_page_encoding(page, PageResponse{});
+    return decision.encoding == PageEncoding::utf8 && decision.byte_order_mark == 0;
+}
+
 // A stray byte at each end of a valid UTF-8 page costs two characters, not a
-// lesson.
+// lesson. A page whose first bytes choose its encoding is left out: a byte
+// before them rightly changes the choice.
 void check_stray_bytes(const std::string& page) {
-    if (!is_utf8(page)) {
+    const std::string with_stray_bytes = "\xFF" + page + "\xFF";
+    if (!is_utf8(page) || !read_as_plain_utf8(page) || !read_as_plain_utf8(with_stray_bytes)) {
         return;
     }
     tavrin::CoursePageOutcome outcome{};
     const Rows rows = program_rows(page, outcome);
-    const Rows with_strays = program_rows("\xFF" + page + "\xFF", outcome);
+    const Rows with_strays = program_rows(with_stray_bytes, outcome);
     FUZZ_EXPECT(with_strays == rows, "valid UTF-8 page \"" + escaped(page) + "\" lists" + shown(rows) +
                                          "\n     but with a stray byte at each end" + shown(with_strays));
 }

@@ -1,4 +1,4 @@
-// Finding the download address on a lesson page. The cut over a UTF-8 text is
+// Finding the download address on a lesson page. The cut over a decoded UTF-8 text is
 // the one a search by characters finds, its references resolved as the
 // reference resolves them. Every page gives the address that its text's
 // GB18030 form, walked by units, gives. Every address starts with the
@@ -65,10 +65,20 @@ std::string expected_address(std::string_view page, const PageResponse& response
     return gb18030_to_utf8(find_download_address_through_gb18030(page, response, prefix()));
 }
 
-void check_cut(std::string_view page) {
-    if (!is_utf8(page)) {
+// A decoded page holds no zero byte: the reading gives U+FFFD for it.
+std::string as_decoded(std::string_view page) {
+    std::string text;
+    for (const char c : page) {
+        text += c == '\0' ? std::string_view("\xEF\xBF\xBD") : std::string_view(&c, 1);
+    }
+    return text;
+}
+
+void check_cut(std::string_view raw_page) {
+    if (!is_utf8(raw_page)) {
         return;
     }
+    const std::string page = as_decoded(raw_page);
     const std::string address = cut_download_address(page, prefix());
     const std::optional<Span> span = utf8_span(page);
     std::string expected = span ? std::string(page.substr(span->begin, span->quote - span->begin)) : "";
