@@ -105,9 +105,13 @@ Declaration head_meta_encoding(std::string_view first_bytes, bool ended) {
     int templates = 0;  // <template> elements open: what they hold is not the head's own
     while (tokens.next(token)) {
         if (token.kind == HtmlTokenKind::text) {
-            const bool blank =
-                std::all_of(window.begin() + static_cast<std::ptrdiff_t>(token.begin),
-                            window.begin() + static_cast<std::ptrdiff_t>(token.end), is_ascii_whitespace);
+            std::string_view text = window.substr(token.begin, token.end - token.begin);
+            if (!token.finished) {
+                // A "<" or "</" at the end of what arrived may begin the
+                // head's next tag: only more bytes tell.
+                text.remove_suffix(text.ends_with("</") ? 2 : text.ends_with('<') ? 1 : 0);
+            }
+            const bool blank = std::all_of(text.begin(), text.end(), is_ascii_whitespace);
             if (!blank && templates == 0) {
                 return nothing;  // text: the body has begun
             }

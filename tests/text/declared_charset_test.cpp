@@ -274,6 +274,17 @@ TEST(DeclaredEncoding, DecidesOnAPrefixOnlyWhatTheWholePageDecides) {
             EXPECT_TRUE(decided_early) << page.substr(0, 60);
         }
     }
+    // A "<" or "</" at the end of what arrived may begin a <meta>; a "<"
+    // before another "<" is text, which ends the head.
+    // Past the prescan's bytes, only the head's tags can still decide.
+    for (const std::string& part :
+         {"<head>" + title + " <", "<head>" + title + "</", "<head> " + title + "<"}) {
+        EXPECT_EQ(declared_encoding(part, "", false).state, DeclarationState::need_more_bytes)
+            << part.substr(part.size() - 20);
+    }
+    EXPECT_EQ(head_meta_encoding("<head><<", false).state, DeclarationState::decided);
+    EXPECT_EQ(name_of(head_meta_encoding("<head><< <meta charset=gbk>", true).encoding),
+              name_of(std::nullopt));
     // A known header decides before any byte arrives.
     EXPECT_EQ(declared_encoding("", "text/html; charset=gbk", false).state, DeclarationState::decided);
     EXPECT_EQ(declared_encoding("<meta charset=gb", "", false).state, DeclarationState::need_more_bytes);
