@@ -226,7 +226,9 @@ private:
             entry.transfer.reset();
         }
         result.attempts = entry.attempt;
-        const std::optional<Clock::time_point> due = next_attempt(entry, result, retry_at);
+        bool server_wait_too_long = false;
+        const std::optional<Clock::time_point> due =
+            next_attempt(entry, result, retry_at, server_wait_too_long);
         const RetryWait wait{entry.attempt, std::chrono::milliseconds(0), result.failure, result.status};
         // The attempt that got furthest stands; of equals, the latest.
         FetchResult standing = std::move(result);
@@ -235,6 +237,7 @@ private:
             standing.attempts = entry.attempt;
         }
         if (!due) {
+            standing.server_wait_too_long = server_wait_too_long;
             notify_finished(entry.index, std::move(standing));
             return;
         }
@@ -254,9 +257,11 @@ private:
     }
 
     // When the page of `entry`, whose latest attempt gave `result`, is to be
-    // tried again; none when it is not.
+    // tried again; none when it is not, and then `server_wait_too_long` says
+    // whether the server's own wait was why.
     std::optional<Clock::time_point> next_attempt(const Running& entry, const FetchResult& result,
-                                                  std::optional<Clock::time_point> retry_at) {
+                                                  std::optional<Clock::time_point> retry_at,
+                                                  bool& server_wait_too_long) {
         if (watch_.cancelled() || (options_.fetch.good_enough && options_.fetch.good_enough(result))) {
             return std::nullopt;
         }
@@ -265,13 +270,15 @@ private:
         if (retry_at) {
             outcome.server_wait = std::chrono::ceil<std::chrono::milliseconds>(*retry_at - now);
         }
-        const std::optional<std::chrono::milliseconds> wait = retry_wait(
+        const NextAttempt next = retry_wait(
             outcome, entry.attempt, std::chrono::floor<std::chrono::milliseconds>(entry.deadline - now),
-            RetryPolicy{retries_, options_.fetch.retry_pause}, jitter_(random_));
-        if (!wait) {
+            RetryPolicy{retries_, options_.fetch.retry_pause, options_.fetch.least_busy_pause},
+            jitter_(random_));
+        server_wait_too_long = next.server_wait_too_long;
+        if (!next.wait) {
             return std::nullopt;
         }
-        return now + *wait;
+        return now + *next.wait;
     }
 
     // Hands every ended transfer on. True when one ended.
