@@ -62,7 +62,7 @@ public:
     void run() {
         while (!watch_.cancelled()) {
             start_what_may_start();
-            if (running_.empty() && waiting_.empty()) {
+            if (running_.empty() && waiting_.empty() && postponed_.empty()) {
                 break;  // all done, or cancelled
             }
             if (!running_.empty()) {
@@ -97,6 +97,16 @@ private:
         int attempt = 1;
         Clock::time_point deadline;           // of the page's time limit, across its attempts
         std::optional<FetchResult> standing;  // what the earlier attempts came to
+        bool alone = false;                   // nothing else runs while it does
+    };
+    // A page whose body did not fit in the budget beside the others: it is
+    // fetched again, alone, once those running have ended. That is no
+    // attempt of its own and no retry: the server did nothing wrong.
+    struct Postponed {
+        std::size_t index;
+        std::string request_url;
+        int attempt = 1;
+        std::optional<FetchResult> standing;
     };
     // A page that failed for a passing cause and waits to be tried again. It
     // holds no transfer and no connection.
@@ -121,7 +131,24 @@ private:
     }
 
     // Due retries first: their pages come before every page not started yet.
+    // A postponed page goes before both, alone: nothing starts until the
+    // transfers running have ended, and nothing beside it.
     void start_what_may_start() {
+        if (watch_.cancelled() ||
+            std::any_of(running_.begin(), running_.end(), [](const Running& entry) { return entry.alone; })) {
+            return;
+        }
+        if (!postponed_.empty()) {
+            if (running_.empty()) {
+                Postponed entry = std::move(postponed_.front());
+                postponed_.erase(postponed_.begin());
+                // The wait was the batch's doing: the page gets its whole time again.
+                begin(Running{entry.index, nullptr, std::move(entry.request_url), entry.attempt,
+                              Clock::now() + options_.fetch.time_limit, std::move(entry.standing), true},
+                      options_.fetch);
+            }
+            return;
+        }
         while (running_.size() < max_parallel_ && !watch_.cancelled()) {
             const auto due =
                 std::min_element(waiting_.begin(), waiting_.end(),
@@ -174,7 +201,9 @@ private:
             return;
         }
         const Clock::time_point deadline = Clock::now() + options_.fetch.time_limit;
-        begin(Running{index, nullptr, std::move(prepared.url), 1, deadline, std::nullopt}, options_.fetch);
+        // One transfer at a time runs alone from the start.
+        begin(Running{index, nullptr, std::move(prepared.url), 1, deadline, std::nullopt, max_parallel_ == 1},
+              options_.fetch);
     }
 
     void retry(Waiting entry) {
@@ -190,7 +219,7 @@ private:
         FetchOptions options = options_.fetch;
         options.time_limit = left;  // what is left of the page's time limit
         begin(Running{entry.index, nullptr, std::move(entry.request_url), entry.attempts + 1, entry.deadline,
-                      std::move(entry.standing)},
+                      std::move(entry.standing), max_parallel_ == 1},
               options);
     }
 
@@ -224,6 +253,13 @@ private:
         if (entry.transfer) {
             retry_at = entry.transfer->retry_at();
             entry.transfer.reset();
+        }
+        if (result.failure == FetchFailure::batch_too_large && !entry.alone && !watch_.cancelled() &&
+            !(options_.fetch.good_enough && options_.fetch.good_enough(result))) {
+            // Too large beside the others, not for the budget alone.
+            postponed_.push_back(Postponed{entry.index, std::move(entry.request_url), entry.attempt,
+                                           std::move(entry.standing)});
+            return;
         }
         result.attempts = entry.attempt;
         bool server_wait_too_long = false;
@@ -340,7 +376,8 @@ private:
     BodyBudget budget_;  // outlives every transfer below
     std::vector<Running> running_;
     std::vector<Waiting> waiting_;
-    std::size_t waiting_bytes_ = 0;  // of the bodies in `waiting_`
+    std::vector<Postponed> postponed_;  // in the order they were put off
+    std::size_t waiting_bytes_ = 0;     // of the bodies in `waiting_`
     std::minstd_rand random_;
     std::uniform_real_distribution<double> jitter_{0.0, 1.0};
     CancellationWatch watch_;  // last member: unregistered before anything else goes
