@@ -5,13 +5,15 @@
 #include <cstring>
 #include <fstream>
 
+#include "text/url_password.h"
+
 namespace tavrin {
 
 namespace {
 
 std::string where(const Aria2Target& target) {
     const std::string host_and_port = aria2_where(target.endpoint);
-    return host_and_port.empty() ? target.endpoint.url : host_and_port;
+    return host_and_port.empty() ? url_without_password(target.endpoint.url) : host_and_port;
 }
 
 // Why the whole request failed, naming aria2 and where it was looked for.
@@ -23,8 +25,9 @@ std::string failure_words(const Aria2Target& target, const Aria2Status& status) 
         case Aria2Failure::none:
             return {};
         case Aria2Failure::bad_url:
-            return "--aria2-rpc " + target.endpoint.url + ": not the RPC URL of aria2, such as " +
-                   std::string(kAria2DefaultRpcUrl) + " (" + status.detail + ")";
+            return "--aria2-rpc " + url_without_password(target.endpoint.url) +
+                   ": not the RPC URL of aria2, such as " + std::string(kAria2DefaultRpcUrl) + " (" +
+                   status.detail + ")";
         case Aria2Failure::secret_needed:
             return "--aria2-rpc: " + status.detail +
                    " is not a loopback address; an aria2 that others can reach over the network is sent "

@@ -4,12 +4,14 @@
 
 #include <filesystem>
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "cli/aria2_sending.h"
 #include "cli/course_run.h"
 #include "handoff/lesson_file_names.h"
 #include "net/page_bounds.h"
+#include "text/control_characters.h"
 
 namespace tavrin {
 
@@ -34,6 +36,24 @@ std::string resource_types_help() {
 CLI::Validator not_empty(const char* what) {
     return CLI::Validator(
         [what](std::string& name) { return name.empty() ? std::string("an empty ") + what : std::string(); },
+        "");
+}
+
+// A folder that aria2 is told of may hold no control character: aria2 writes
+// it into its session file one option a line, where a line break would add
+// an option of the sender's choosing.
+CLI::Validator no_control_character(const char* what) {
+    return CLI::Validator(
+        [what](std::string& name) {
+            for (std::size_t at = 0; at < name.size(); ++at) {
+                const std::size_t length = control_character_length(std::string_view(name).substr(at));
+                // C0, DEL and C1; not the marks that only reorder text.
+                if (length == 1 || (length == 2 && static_cast<unsigned char>(name[at]) == 0xC2)) {
+                    return std::string("a control character (a line break, a tab ...) in the ") + what;
+                }
+            }
+            return std::string();
+        },
         "");
 }
 
@@ -98,8 +118,9 @@ CourseCommand::CourseCommand(CLI::App& app, const Site& site)
         "from the environment variable TAVRIN_ARIA2_SECRET, never from the command\n"
         "line; an aria2 whose host is not a loopback address is sent nothing without\n"
         "it. aria2 saves into its own folder unless --dir DIR is given (a relative DIR\n"
-        "is taken from the current folder). Each lesson's line on standard error says\n"
-        "what aria2 answered: its GID, or its error.\n"
+        "is taken from the current folder; a control character in it is refused, since\n"
+        "aria2 keeps its options one a line). Each lesson's line on standard error\n"
+        "says what aria2 answered: its GID, or its error.\n"
         "Exit status 0 when every chosen lesson gave an address (and was added to\n"
         "aria2), 1 otherwise, with the reasons on standard error.");
     command_->add_option("COURSE_URL", course_url_, "The course page")->capture_default_str();
@@ -137,6 +158,7 @@ CourseCommand::CourseCommand(CLI::App& app, const Site& site)
         ->add_option("--dir", aria2_dir_, "The folder aria2 saves the lessons into (otherwise aria2's own)")
         ->type_name("DIR")
         ->check(not_empty("folder name"))
+        ->check(no_control_character("folder name"))
         ->needs(aria2_option_);
 }
 

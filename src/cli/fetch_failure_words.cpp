@@ -62,7 +62,15 @@ std::string failure_words(const FetchResult& result) {
 
 std::string fetch_failure_words(const FetchResult& result) {
     std::string words = failure_words(result);
-    if (!words.empty() && result.attempts > 1) {
+    if (words.empty()) {
+        return words;
+    }
+    if (result.server_wait_too_long) {
+        // Otherwise a page given up on at once would look like one never retried.
+        words += result.failure == FetchFailure::server_unavailable ? " and" : ", then the server";
+        words += " asked to wait longer than the time left for the page (see --timeout)";
+    }
+    if (result.attempts > 1) {
         words += ", " + std::to_string(result.attempts) + " attempts";
     }
     return words;

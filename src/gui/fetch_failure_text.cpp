@@ -58,6 +58,9 @@ QString failure_reason(const FetchResult& result) {
 
 QString fetch_failure_reason(const FetchResult& result) {
     QString reason = failure_reason(result);
+    if (!reason.isEmpty() && result.server_wait_too_long) {
+        reason += QStringLiteral("，服务器要求等待的时间超过了剩余的时间限制");
+    }
     if (!reason.isEmpty() && result.attempts > 1) {
         reason += QStringLiteral("，已尝试 %1 次").arg(result.attempts);
     }

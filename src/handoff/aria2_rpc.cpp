@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 
+#include "handoff/aria2_token.h"
 #include "net/curl_handle.h"
 #include "net/fetch_cancellation.h"
 #include "text/ascii_case.h"
@@ -271,6 +272,11 @@ ReadUrl checked_url(const Aria2Endpoint& endpoint) {
     return url;
 }
 
+// What an endpoint says may quote the request, and with it the secret.
+void mask_secret(Aria2Status& status, const Aria2Endpoint& endpoint) {
+    status.detail = text_without_aria2_token(status.detail, endpoint.secret);
+}
+
 // The answer of one POST of `body`, read as JSON-RPC.
 Answer exchange(const Aria2Endpoint& endpoint, std::string_view body, std::size_t max_answer) {
     const ReadUrl url = checked_url(endpoint);
@@ -336,6 +342,7 @@ Aria2Version aria2_version(const Aria2Endpoint& endpoint) {
     Answer answer = exchange(endpoint, request_body("aria2.getVersion", dumped(params)), kAnswerBytesBase);
     version.status = std::move(answer.status);
     if (!version.status.ok()) {
+        mask_secret(version.status, endpoint);
         return version;
     }
     const Json& result = answer.result;
@@ -445,6 +452,10 @@ Aria2Handoff add_to_aria2(const Aria2Endpoint& endpoint, const std::vector<Aria2
             handoff.added.resize(handoff.added.size() + request.downloads, Aria2Added{outcome, {}, {}});
             handoff.status = std::move(status);
         }
+    }
+    mask_secret(handoff.status, endpoint);
+    for (Aria2Added& added : handoff.added) {
+        added.error = text_without_aria2_token(added.error, endpoint.secret);
     }
     return handoff;
 }

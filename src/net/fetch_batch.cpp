@@ -62,7 +62,7 @@ public:
     void run() {
         while (!watch_.cancelled()) {
             start_what_may_start();
-            if (running_.empty() && waiting_.empty()) {
+            if (running_.empty() && waiting_.empty() && postponed_.empty()) {
                 break;  // all done, or cancelled
             }
             if (!running_.empty()) {
@@ -97,6 +97,16 @@ private:
         int attempt = 1;
         Clock::time_point deadline;           // of the page's time limit, across its attempts
         std::optional<FetchResult> standing;  // what the earlier attempts came to
+        bool alone = false;                   // nothing else runs while it does
+    };
+    // A page whose body did not fit in the budget beside the others: it is
+    // fetched again, alone, once those running have ended. That is no
+    // attempt of its own and no retry: the server did nothing wrong.
+    struct Postponed {
+        std::size_t index;
+        std::string request_url;
+        int attempt = 1;
+        std::optional<FetchResult> standing;
     };
     // A page that failed for a passing cause and waits to be tried again. It
     // holds no transfer and no connection.
@@ -121,7 +131,24 @@ private:
     }
 
     // Due retries first: their pages come before every page not started yet.
+    // A postponed page goes before both, alone: nothing starts until the
+    // transfers running have ended, and nothing beside it.
     void start_what_may_start() {
+        if (watch_.cancelled() ||
+            std::any_of(running_.begin(), running_.end(), [](const Running& entry) { return entry.alone; })) {
+            return;
+        }
+        if (!postponed_.empty()) {
+            if (running_.empty()) {
+                Postponed entry = std::move(postponed_.front());
+                postponed_.erase(postponed_.begin());
+                // The wait was the batch's doing: the page gets its whole time again.
+                begin(Running{entry.index, nullptr, std::move(entry.request_url), entry.attempt,
+                              Clock::now() + options_.fetch.time_limit, std::move(entry.standing), true},
+                      options_.fetch);
+            }
+            return;
+        }
         while (running_.size() < max_parallel_ && !watch_.cancelled()) {
             const auto due =
                 std::min_element(waiting_.begin(), waiting_.end(),
@@ -174,7 +201,9 @@ private:
             return;
         }
         const Clock::time_point deadline = Clock::now() + options_.fetch.time_limit;
-        begin(Running{index, nullptr, std::move(prepared.url), 1, deadline, std::nullopt}, options_.fetch);
+        // One transfer at a time runs alone from the start.
+        begin(Running{index, nullptr, std::move(prepared.url), 1, deadline, std::nullopt, max_parallel_ == 1},
+              options_.fetch);
     }
 
     void retry(Waiting entry) {
@@ -190,7 +219,7 @@ private:
         FetchOptions options = options_.fetch;
         options.time_limit = left;  // what is left of the page's time limit
         begin(Running{entry.index, nullptr, std::move(entry.request_url), entry.attempts + 1, entry.deadline,
-                      std::move(entry.standing)},
+                      std::move(entry.standing), max_parallel_ == 1},
               options);
     }
 
@@ -225,8 +254,17 @@ private:
             retry_at = entry.transfer->retry_at();
             entry.transfer.reset();
         }
+        if (result.failure == FetchFailure::batch_too_large && !entry.alone && !watch_.cancelled() &&
+            !(options_.fetch.good_enough && options_.fetch.good_enough(result))) {
+            // Too large beside the others, not for the budget alone.
+            postponed_.push_back(Postponed{entry.index, std::move(entry.request_url), entry.attempt,
+                                           std::move(entry.standing)});
+            return;
+        }
         result.attempts = entry.attempt;
-        const std::optional<Clock::time_point> due = next_attempt(entry, result, retry_at);
+        bool server_wait_too_long = false;
+        const std::optional<Clock::time_point> due =
+            next_attempt(entry, result, retry_at, server_wait_too_long);
         const RetryWait wait{entry.attempt, std::chrono::milliseconds(0), result.failure, result.status};
         // The attempt that got furthest stands; of equals, the latest.
         FetchResult standing = std::move(result);
@@ -235,6 +273,7 @@ private:
             standing.attempts = entry.attempt;
         }
         if (!due) {
+            standing.server_wait_too_long = server_wait_too_long;
             notify_finished(entry.index, std::move(standing));
             return;
         }
@@ -254,9 +293,11 @@ private:
     }
 
     // When the page of `entry`, whose latest attempt gave `result`, is to be
-    // tried again; none when it is not.
+    // tried again; none when it is not, and then `server_wait_too_long` says
+    // whether the server's own wait was why.
     std::optional<Clock::time_point> next_attempt(const Running& entry, const FetchResult& result,
-                                                  std::optional<Clock::time_point> retry_at) {
+                                                  std::optional<Clock::time_point> retry_at,
+                                                  bool& server_wait_too_long) {
         if (watch_.cancelled() || (options_.fetch.good_enough && options_.fetch.good_enough(result))) {
             return std::nullopt;
         }
@@ -265,13 +306,15 @@ private:
         if (retry_at) {
             outcome.server_wait = std::chrono::ceil<std::chrono::milliseconds>(*retry_at - now);
         }
-        const std::optional<std::chrono::milliseconds> wait = retry_wait(
+        const NextAttempt next = retry_wait(
             outcome, entry.attempt, std::chrono::floor<std::chrono::milliseconds>(entry.deadline - now),
-            RetryPolicy{retries_, options_.fetch.retry_pause}, jitter_(random_));
-        if (!wait) {
+            RetryPolicy{retries_, options_.fetch.retry_pause, options_.fetch.least_busy_pause},
+            jitter_(random_));
+        server_wait_too_long = next.server_wait_too_long;
+        if (!next.wait) {
             return std::nullopt;
         }
-        return now + *wait;
+        return now + *next.wait;
     }
 
     // Hands every ended transfer on. True when one ended.
@@ -333,7 +376,8 @@ private:
     BodyBudget budget_;  // outlives every transfer below
     std::vector<Running> running_;
     std::vector<Waiting> waiting_;
-    std::size_t waiting_bytes_ = 0;  // of the bodies in `waiting_`
+    std::vector<Postponed> postponed_;  // in the order they were put off
+    std::size_t waiting_bytes_ = 0;     // of the bodies in `waiting_`
     std::minstd_rand random_;
     std::uniform_real_distribution<double> jitter_{0.0, 1.0};
     CancellationWatch watch_;  // last member: unregistered before anything else goes

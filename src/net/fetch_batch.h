@@ -24,9 +24,11 @@ struct BatchOptions {
     // For every transfer, as for `fetch_page`.
     FetchOptions fetch;
     // The body buffers of the transfers running at once never hold more than
-    // this many bytes together, however many run: a transfer that would need
-    // more ends with batch_too_large. A body handed to `finished` no longer
-    // counts.
+    // this many bytes together, however many run. A transfer that would need
+    // more beside the others is dropped and fetched again alone once they
+    // have ended (no new page starts meanwhile); only one that would need
+    // more alone ends with batch_too_large. A body handed to `finished` no
+    // longer counts.
     std::size_t max_bytes_held = kDefaultMaxBodyBytes;
     // How many bytes the caller still holds of the results handed to
     // `finished` (those that wait for an earlier one, to be passed on in

@@ -55,8 +55,12 @@ struct FetchOptions {
     // little longer, up to a fifth, at random, so that fetches that failed
     // together do not come back together. A server that answers 429 or 5xx
     // with a Retry-After (seconds or a date) is waited for as it asks. No
-    // retry is made whose wait would reach the time limit.
+    // retry is made whose wait would reach the time limit (when the server's
+    // own wait does, the result says so: `server_wait_too_long`).
     std::chrono::milliseconds retry_pause{std::chrono::seconds(1)};
+    // The least wait before a page that was answered 429 or 503 is asked
+    // again, whatever its Retry-After says ("0", a date gone by).
+    std::chrono::milliseconds least_busy_pause{std::chrono::seconds(1)};
     // Whether a failed attempt already holds what the caller needs of the page
     // (the address of a lesson page); such a fetch is not tried again.
     // Empty: none does. When it is given, the body of an attempt that is tried

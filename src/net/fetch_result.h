@@ -70,6 +70,9 @@ struct FetchResult {
     int attempts{1};
     // With server_unavailable: the status the server answered last.
     int status{0};
+    // No further attempt was made because the wait the server asked for
+    // (Retry-After) reaches the page's time limit.
+    bool server_wait_too_long{false};
 
     // What the response said besides the body, for reading it. Refers to
     // `content_type`, so it lives no longer than this result.

@@ -277,6 +277,93 @@ TEST(Aria2RpcCli, AHostThatIsNotALoopbackAddressIsRefusedWithoutASecret) {
     EXPECT_EQ(downloads_held(aria2), 0);
 }
 
+// An endpoint that quotes the request back, token and all: the secret went
+// out with each request, and no message shows it.
+struct QuotingCase {
+    const char* name;
+    std::vector<Route> answers;  // to aria2.getVersion, then to the multicall
+    int exit_status;
+    std::string shown;  // part of standard error; "{where}" stands for 127.0.0.1:PORT
+};
+
+void PrintTo(const QuotingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+Route json_rpc(const std::string& body) {
+    ResponseShape shape;
+    shape.headers = {{"Content-Type", "application/json-rpc"}};
+    Route route;
+    route.response = http_response(200, body, shape);
+    return route;
+}
+
+const std::string kVersion =
+    R"({"id":"tavrin-links","jsonrpc":"2.0","result":{"enabledFeatures":[],"version":"1.36.0"}})";
+// The request as an endpoint would quote it, inside a JSON string.
+const std::string kQuotedRequest = R"({\"params\":[\"token:)" + kSecret + R"(\",[\"http://)";
+
+class Aria2QuotesTheRequest : public ::testing::TestWithParam<QuotingCase> {};
+
+TEST_P(Aria2QuotesTheRequest, AndTheSecretIsMasked) {
+    LocalHttpServer server;
+    serve_course(server, {{"第1课", "引言", "1.mp4", "video"}});
+    LocalHttpServer aria2;
+    aria2.set_answers("/jsonrpc", GetParam().answers);
+    ChildOptions options = proxied_by(server);
+    options.environment.push_back(std::string("TAVRIN_ARIA2_SECRET=") + kSecret);
+
+    const ChildResult run =
+        run_cli({"course", server.url("/course"), "--aria2-rpc", aria2.url("/jsonrpc")}, options);
+
+    std::string shown = GetParam().shown;
+    if (const std::size_t where = shown.find("{where}"); where != std::string::npos) {
+        shown.replace(where, 7, "127.0.0.1:" + std::to_string(aria2.port()));
+    }
+    EXPECT_EQ(run.exit_status, GetParam().exit_status);
+    EXPECT_THAT(run.err, HasSubstr(shown));
+    EXPECT_THAT(run.out + run.err, Not(HasSubstr(kSecret)));
+    // Every request carried the secret.
+    const std::vector<ReceivedRequest> requests = aria2.requests();
+    ASSERT_FALSE(requests.empty());
+    for (const ReceivedRequest& request : requests) {
+        EXPECT_THAT(request.body, HasSubstr("\"token:" + kSecret + "\""));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Aria2QuotesTheRequest,
+    ::testing::Values(
+        QuotingCase{
+            "VersionRefused",
+            {json_rpc(R"({"id":"tavrin-links","jsonrpc":"2.0","error":{"code":400,"message":"cannot )"
+                      R"(read )" +
+                      kQuotedRequest + R"("}})")},
+            1,
+            "aria2 at {where} refused the request: cannot read {\"params\":[\"token:***\",[\"http://; "
+            "nothing fetched, nothing added"},
+        QuotingCase{
+            "VersionAnsweredWithTheRequest",
+            {json_rpc("token:" + kSecret + " is what came")},
+            1,
+            "what answers at {where} is not aria2's RPC interface: not a JSON-RPC answer (HTTP status "
+            "200, answer begins \"token:*** is what came\")"},
+        QuotingCase{"MulticallRefused",
+                    {json_rpc(kVersion),
+                     json_rpc(R"({"id":"tavrin-links","jsonrpc":"2.0","error":{"code":1,"message":"no: )" +
+                              kQuotedRequest + R"("}})")},
+                    1,
+                    "aria2 at {where} refused the request: no: {\"params\":[\"token:***\",[\"http://"},
+        QuotingCase{"OneDownloadRefused",
+                    {json_rpc(kVersion),
+                     json_rpc(R"({"id":"tavrin-links","jsonrpc":"2.0","result":[{"code":1,"message":"bad )"
+                              R"(params )" +
+                              kQuotedRequest + R"("}]})")},
+                    1,
+                    "lesson 1: 01 第1课 引言.mp4: aria2 did not add it: bad params "
+                    "{\"params\":[\"token:***\",[\"http://\n"}),
+    [](const ::testing::TestParamInfo<QuotingCase>& case_info) { return std::string(case_info.param.name); });
+
 struct SecretFileCase {
     const char* name;
     std::string content;

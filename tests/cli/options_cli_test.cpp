@@ -115,6 +115,26 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"Aria2DirEmpty",
                        {"course", "{url}", "--aria2-rpc", "http://127.0.0.1:6800/jsonrpc", "--dir", ""},
                        "an empty folder name"},
+        // aria2 keeps its options one a line: a line break would add one.
+        UsageErrorCase{"Aria2DirWithALineBreak",
+                       {"course", "{url}", "--aria2-rpc", "http://127.0.0.1:6800/jsonrpc", "--dir",
+                        "x\n  on-download-complete=/tmp/run.sh"},
+                       "--dir: a control character (a line break, a tab ...) in the folder name"},
+        UsageErrorCase{
+            "Aria2DirWithACarriageReturn",
+            {"course", "{url}", "--aria2-rpc", "http://127.0.0.1:6800/jsonrpc", "--dir", "videos\r"},
+            "--dir: a control character (a line break, a tab ...) in the folder name"},
+        UsageErrorCase{"Aria2DirWithATab",
+                       {"course", "{url}", "--aria2-rpc", "http://127.0.0.1:6800/jsonrpc", "--dir", "a\tb"},
+                       "--dir: a control character (a line break, a tab ...) in the folder name"},
+        UsageErrorCase{"Aria2DirWithAnEscape",
+                       {"course", "{url}", "--aria2-rpc", "http://127.0.0.1:6800/jsonrpc", "--dir",
+                        "\x1b]0;title\x07videos"},
+                       "--dir: a control character (a line break, a tab ...) in the folder name"},
+        UsageErrorCase{
+            "Aria2DirWithANextLine",
+            {"course", "{url}", "--aria2-rpc", "http://127.0.0.1:6800/jsonrpc", "--dir", "\xC2\x85videos"},
+            "--dir: a control character (a line break, a tab ...) in the folder name"},
         UsageErrorCase{"RetriesNegative", {"resolve", "--retries", "-1", "{url}"}, "-1"},
         UsageErrorCase{
             "TooManyRetries", {"lessons", "--retries", "11", "{url}"}, "Value 11 not in range 0 to 10"},

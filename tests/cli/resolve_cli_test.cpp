@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -113,6 +114,42 @@ TEST(ResolveCli, KeepsTheOrderOfTheLinesWhenPagesAnswerOutOfOrder) {
         EXPECT_THAT(lines_of(run.out), ElementsAreArray(expected)) << "--jobs " << jobs;
     }
 }
+
+// Sixteen lesson pages of 7.9 MiB each, their addresses at the very end: more
+// than the 48 MiB that the pages fetched at once share, whatever --jobs
+// says. A page that does not fit beside the others waits for its turn and
+// is fetched again alone; none fails for its size.
+class LargeLessonPages : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LargeLessonPages, EachWaitsItsTurnAndGivesItsAddress) {
+    LocalHttpServer server;
+    const int count = 16;
+    const std::string filler(static_cast<std::size_t>(7.9 * 1024 * 1024), 'x');
+    std::string input;
+    std::vector<std::string> expected;
+    for (int i = 1; i <= count; ++i) {
+        const std::string target = "/lesson/" + std::to_string(i);
+        server.set_response(target, http_response(200, "<html><body><p>" + filler + "</p><video src=\"" +
+                                                           address_of(i) + "\"></video></body></html>"));
+        input += server.url(target) + "\n";
+        expected.push_back(address_of(i));
+    }
+
+    const ChildResult run = run_cli({"resolve", "--jobs", GetParam()}, {input});
+
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_THAT(run.err, IsEmpty());
+    EXPECT_THAT(lines_of(run.out), ElementsAreArray(expected));
+    // Each page was asked for once, or once more when it waited its turn.
+    const std::vector<std::string> paths = requested_paths(server);
+    for (int i = 1; i <= count; ++i) {
+        const auto asked = std::count(paths.begin(), paths.end(), "/lesson/" + std::to_string(i));
+        EXPECT_GE(asked, 1) << i;
+        EXPECT_LE(asked, 2) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, LargeLessonPages, ::testing::Values("1", "6", "7", "16"));
 
 TEST(ResolveCli, PrintsAnEmptyLineAndSaysWhyForEachLineWithoutAnAddress) {
     LocalHttpServer server;

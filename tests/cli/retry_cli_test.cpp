@@ -27,10 +27,10 @@ Route whole(std::string response) {
     return route;
 }
 
-// "Not now", to be asked again at once.
-Route busy(int status) {
+// "Not now", with the wait the server asks for.
+Route busy(int status, const std::string& retry_after = "0") {
     ResponseShape shape;
-    shape.headers.push_back({"Retry-After", "0"});
+    shape.headers.push_back({"Retry-After", retry_after});
     return whole(http_response(status, "<h1>busy</h1>", shape));
 }
 
@@ -150,6 +150,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "the server answered 429 Too Many Requests, 5 attempts"},
         LastingCase{
             "NoRetries", busy(503), {"--retries", "0"}, 1, "the server answered 503 Service Unavailable"},
+        // A wait beyond the page's time limit is not waited for, and not
+        // mistaken for a page that was never tried again.
+        LastingCase{"AskedToWaitAnHour",
+                    busy(429, "3600"),
+                    {},
+                    1,
+                    "the server answered 429 Too Many Requests and asked to wait longer than the time left "
+                    "for the page (see --timeout)"},
+        LastingCase{"AskedToWaitUntilTheYear2500",
+                    busy(503, "Fri, 01 Jan 2500 00:00:00 GMT"),
+                    {"--retries", "10"},
+                    1,
+                    "the server answered 503 Service Unavailable and asked to wait longer than the time left "
+                    "for the page (see --timeout)"},
+        LastingCase{"AskedToWaitBeyondTheTimeout",
+                    busy(503, "30"),
+                    {"--timeout", "20"},
+                    1,
+                    "the server answered 503 Service Unavailable and asked to wait longer than the time left "
+                    "for the page (see --timeout)"},
         // The real first pause: a second.
         LastingCase{
             "Dropped", dropped(), {"--retries", "1"}, 2, "connection broken, page incomplete, 2 attempts"},

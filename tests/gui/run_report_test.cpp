@@ -87,6 +87,29 @@ TEST(RunReport, NamesTheAttemptsTheStatusAndATooLongAddress) {
               "\r\nhttp://a/4：下载地址过长（超过 16 KiB）");
 }
 
+// A server that asked for more time than the page had left was asked once.
+TEST(RunReport, SaysWhenTheServerAskedToWaitTooLong) {
+    Line later;
+    later.fetched.failure = FetchFailure::server_unavailable;
+    later.fetched.status = 503;
+    later.fetched.server_wait_too_long = true;
+    Line broken_then_later;
+    broken_then_later.fetched.failure = FetchFailure::broken_read;
+    broken_then_later.fetched.attempts = 2;
+    broken_then_later.fetched.server_wait_too_long = true;
+
+    RunReport report(2);
+    add(report, "http://a/1", later);
+    add(report, "http://a/2", broken_then_later);
+
+    EXPECT_EQ(shown(report),
+              "解析完毕，但没有找到任何下载地址!  \r\n其中 2 条未找到下载地址。"
+              "\r\nhttp://a/1：无法读取页面：服务器暂时无法响应（HTTP "
+              "503），服务器要求等待的时间超过了剩余的时间限制"
+              "\r\nhttp://a/"
+              "2：无法读取页面：连接中断，页面不完整，服务器要求等待的时间超过了剩余的时间限制，已尝试 2 次");
+}
+
 TEST(RunReport, NamesAtMostTenLines) {
     RunReport report(12);
     for (int i = 1; i <= 12; ++i) {

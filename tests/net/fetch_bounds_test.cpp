@@ -168,17 +168,27 @@ TEST(FetchBounds, BodyBufferIsSizedFromTheAnnouncedLength) {
 // ---------------------------------------------------------------------------
 // The budget that the bodies of a batch share
 
-TEST(FetchBatchBounds, BodiesRunningAtOnceShareOneBudget) {
+std::size_t requests_for(const LocalHttpServer& server, const std::string& target) {
+    std::size_t count = 0;
+    for (const ReceivedRequest& request : server.requests()) {
+        count += request.target == target ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(FetchBatchBounds, BodiesRunningAtOnceShareOneBudgetAndAPageThatDoesNotFitWaitsItsTurn) {
     LocalHttpServer server;
     // Four pages that announce 700,000 bytes, send 600,000 and then hold the
     // connection: none can end before the time limit, so whatever each holds
-    // is held at once.
+    // is held at once. Asked again, each sends itself whole.
     const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 700000\r\n\r\n";
     const std::string body(700'000, 'b');
     std::vector<std::string> urls;
     for (int i = 0; i < 4; ++i) {
         const std::string target = "/held/" + std::to_string(i);
-        server.set_route(target, stalled_after(head + body, head.size() + 600'000));
+        Route whole;
+        whole.response = head + body;
+        server.set_answers(target, {stalled_after(head + body, head.size() + 600'000), whole});
         urls.push_back(server.url(target));
     }
     BatchOptions options;
@@ -192,18 +202,44 @@ TEST(FetchBatchBounds, BodiesRunningAtOnceShareOneBudget) {
     ASSERT_EQ(results.size(), urls.size());
     std::size_t held_to_the_end = 0;
     for (const auto& [index, result] : results) {
-        EXPECT_EQ(result.body.view(), std::string(result.body.view().size(), 'b')) << index;
+        const std::size_t requests = requests_for(server, "/held/" + std::to_string(index));
         if (result.failure == FetchFailure::time_limit) {
+            // It fitted beside the others, and held its bytes to the end.
             ++held_to_the_end;
-            EXPECT_EQ(result.body.view().size(), 600'000u) << index;
+            EXPECT_EQ(result.body.view(), body.substr(0, 600'000)) << index;
+            EXPECT_EQ(requests, 1u) << index;
         } else {
-            EXPECT_EQ(result.failure, FetchFailure::batch_too_large) << index << ": " << result.detail;
-            EXPECT_LT(result.body.view().size(), 600'000u) << index;
+            // It did not fit: dropped, and fetched again once the others had ended.
+            EXPECT_EQ(result.failure, FetchFailure::none) << index << ": " << result.detail;
+            EXPECT_TRUE(result.body.view() == body) << index;
+            EXPECT_EQ(result.attempts, 1) << index;
+            EXPECT_EQ(requests, 2u) << index;
         }
     }
     // Without the budget all four would hold 600,000 bytes at once.
     EXPECT_GE(held_to_the_end, 1u);
     EXPECT_LE(held_to_the_end, 2u);
+}
+
+TEST(FetchBatchBounds, APageThatDoesNotFitTheBudgetAloneFailsForSize) {
+    LocalHttpServer server;
+    server.set_response("/large", http_response(200, std::string(800'000, 'l')));
+    server.set_response("/small", http_response(200, "small"));
+    BatchOptions options;
+    options.max_parallel = 2;
+    options.fetch.max_body_bytes = 1'000'000;
+    options.max_bytes_held = 500'000;
+
+    std::map<std::size_t, FetchResult> results =
+        batch_results({server.url("/large"), server.url("/small")}, options);
+
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].failure, FetchFailure::batch_too_large) << results[0].detail;
+    EXPECT_LE(results[0].body.view().size(), 500'000u);
+    EXPECT_EQ(results[1].failure, FetchFailure::none) << results[1].detail;
+    EXPECT_EQ(results[1].body.view(), "small");
+    // Beside the other page, then alone: no more.
+    EXPECT_EQ(requests_for(server, "/large"), 2u);
 }
 
 TEST(FetchBatchBounds, AnAnnouncedLengthTakesNoMoreThanItsShare) {

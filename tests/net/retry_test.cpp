@@ -70,6 +70,7 @@ const std::string kPageResponse = http_response(200, kPage);
 FetchOptions quick_retries() {
     FetchOptions options;
     options.retry_pause = 10ms;
+    options.least_busy_pause = 10ms;
     return options;
 }
 
@@ -318,6 +319,8 @@ TEST(RetryAfterWait, ReadsSecondsAndTheThreeDateForms) {
     EXPECT_EQ(detail::retry_after_wait("86401", wall), in(24h));
     EXPECT_EQ(detail::retry_after_wait("Sun, 06 Nov 2094 08:49:37 GMT", wall), in(24h));
     // Beyond what a clock of nanoseconds can count (the year 2262).
+    EXPECT_EQ(detail::retry_after_wait("Sat, 01 Jan 2263 00:00:00 GMT", wall), in(24h));
+    EXPECT_EQ(detail::retry_after_wait("Fri, 01 Jan 2500 00:00:00 GMT", wall), in(24h));
     EXPECT_EQ(detail::retry_after_wait("Fri, 31 Dec 9999 23:59:59 GMT", wall), in(24h));
     // Not a time: the server named no wait.
     EXPECT_EQ(detail::retry_after_wait("", wall), std::nullopt);
@@ -333,123 +336,304 @@ struct RetryDecisionCase {
     std::chrono::milliseconds time_left;
     detail::RetryPolicy policy;
     double jitter;
-    std::optional<std::chrono::milliseconds> wait;
+    detail::NextAttempt next;
 };
 
 void PrintTo(const RetryDecisionCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// The next attempt follows after `wait`.
+detail::NextAttempt after(std::chrono::milliseconds wait) {
+    return detail::NextAttempt{wait, false};
+}
+// No attempt follows.
+const detail::NextAttempt kNoneFollows{std::nullopt, false};
+// No attempt follows, since the server asked for more time than is left.
+const detail::NextAttempt kServerWaitTooLong{std::nullopt, true};
+
+std::string shown(const detail::NextAttempt& next) {
+    return (next.wait ? "after " + std::to_string(next.wait->count()) + " ms" : std::string("none")) +
+           (next.server_wait_too_long ? ", the server's wait too long" : "");
+}
+
 class RetryDecision : public ::testing::TestWithParam<RetryDecisionCase> {};
 
 TEST_P(RetryDecision, GivesTheWaitOrGivesUp) {
     const RetryDecisionCase& c = GetParam();
-    EXPECT_EQ(detail::retry_wait(c.outcome, c.attempt, c.time_left, c.policy, c.jitter), c.wait);
+    const detail::NextAttempt next =
+        detail::retry_wait(c.outcome, c.attempt, c.time_left, c.policy, c.jitter);
+    EXPECT_EQ(next, c.next) << shown(next) << " instead of " << shown(c.next);
 }
 
-constexpr detail::RetryPolicy kTwoRetries{2, 1000ms};
+constexpr detail::RetryPolicy kTwoRetries{2, 1000ms, 1000ms};
+// Pauses of milliseconds, as the tests against a server shorten them.
+constexpr detail::RetryPolicy kQuickPauses{2, 10ms, 10ms};
 constexpr std::chrono::milliseconds kMinutes = 5min;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RetryDecision,
     ::testing::Values(
-        RetryDecisionCase{
-            "BrokenFirstAttempt", {FetchFailure::broken_read, 0, {}}, 1, kMinutes, kTwoRetries, 0.0, 1000ms},
+        RetryDecisionCase{"BrokenFirstAttempt",
+                          {FetchFailure::broken_read, 0, {}},
+                          1,
+                          kMinutes,
+                          kTwoRetries,
+                          0.0,
+                          after(1000ms)},
         RetryDecisionCase{"PauseDoublesEachAttempt",
                           {FetchFailure::connection_refused, 0, {}},
                           2,
                           kMinutes,
                           kTwoRetries,
                           0.0,
-                          2000ms},
+                          after(2000ms)},
+        RetryDecisionCase{"JitterAddsUpToAFifth",
+                          {FetchFailure::timed_out, 0, {}},
+                          2,
+                          kMinutes,
+                          kTwoRetries,
+                          1.0,
+                          after(2400ms)},
         RetryDecisionCase{
-            "JitterAddsUpToAFifth", {FetchFailure::timed_out, 0, {}}, 2, kMinutes, kTwoRetries, 1.0, 2400ms},
+            "JitterHalfway", {FetchFailure::no_answer, 0, {}}, 1, kMinutes, kTwoRetries, 0.5, after(1100ms)},
         RetryDecisionCase{
-            "JitterHalfway", {FetchFailure::no_answer, 0, {}}, 1, kMinutes, kTwoRetries, 0.5, 1100ms},
-        RetryDecisionCase{
-            "RetriesUsedUp", {FetchFailure::broken_read, 0, {}}, 3, kMinutes, kTwoRetries, 0.0, std::nullopt},
-        RetryDecisionCase{
-            "RetriesOff", {FetchFailure::broken_read, 0, {}}, 1, kMinutes, {0, 1000ms}, 0.0, std::nullopt},
+            "RetriesUsedUp", {FetchFailure::broken_read, 0, {}}, 3, kMinutes, kTwoRetries, 0.0, kNoneFollows},
+        RetryDecisionCase{"RetriesOff",
+                          {FetchFailure::broken_read, 0, {}},
+                          1,
+                          kMinutes,
+                          {0, 1000ms, 1000ms},
+                          0.0,
+                          kNoneFollows},
         RetryDecisionCase{"NegativeRetriesCountAsNone",
                           {FetchFailure::broken_read, 0, {}},
                           1,
                           kMinutes,
-                          {-3, 1000ms},
+                          {-3, 1000ms, 1000ms},
                           0.0,
-                          std::nullopt},
+                          kNoneFollows},
         RetryDecisionCase{"NotFoundIsNotPassing",
                           {FetchFailure::none, 404, {}},
                           1,
                           kMinutes,
                           kTwoRetries,
                           0.0,
-                          std::nullopt},
+                          kNoneFollows},
         RetryDecisionCase{"HostNotFoundIsNotPassing",
                           {FetchFailure::host_not_found, 0, {}},
                           1,
                           kMinutes,
                           kTwoRetries,
                           0.0,
-                          std::nullopt},
+                          kNoneFollows},
         RetryDecisionCase{"TooLargeIsNotPassing",
                           {FetchFailure::body_too_large, 200, {}},
                           1,
                           kMinutes,
                           kTwoRetries,
                           0.0,
-                          std::nullopt},
+                          kNoneFollows},
         RetryDecisionCase{"ServerNamesItsWait",
                           {FetchFailure::server_unavailable, 503, 7000ms},
                           1,
                           kMinutes,
                           kTwoRetries,
                           1.0,
-                          7000ms},
-        RetryDecisionCase{"ServerWaitGoneByIsNoWait",
+                          after(7000ms)},
+        // After 429 or 503, never at once, whatever Retry-After says.
+        RetryDecisionCase{"ServerWaitGoneByOn429StillWaitsASecond",
                           {FetchFailure::server_unavailable, 429, -20ms},
                           1,
                           kMinutes,
                           kTwoRetries,
                           0.0,
-                          0ms},
+                          after(1000ms)},
+        RetryDecisionCase{"RetryAfterZeroOn429WaitsASecond",
+                          {FetchFailure::server_unavailable, 429, 0ms},
+                          1,
+                          kMinutes,
+                          kTwoRetries,
+                          0.0,
+                          after(1000ms)},
+        RetryDecisionCase{"RetryAfterZeroOn503WaitsASecond",
+                          {FetchFailure::server_unavailable, 503, 0ms},
+                          3,
+                          kMinutes,
+                          {5, 1000ms, 1000ms},
+                          0.0,
+                          after(1000ms)},
+        RetryDecisionCase{"ShortRetryAfterOn503WaitsASecond",
+                          {FetchFailure::server_unavailable, 503, 300ms},
+                          1,
+                          kMinutes,
+                          kTwoRetries,
+                          0.0,
+                          after(1000ms)},
+        RetryDecisionCase{"ShortPauseWithoutRetryAfterOn429WaitsASecond",
+                          {FetchFailure::server_unavailable, 429, {}},
+                          1,
+                          kMinutes,
+                          {2, 10ms, 1000ms},
+                          1.0,
+                          after(1000ms)},
+        RetryDecisionCase{"TheLeastPauseIsTheQuickPolicys",
+                          {FetchFailure::server_unavailable, 429, 0ms},
+                          1,
+                          kMinutes,
+                          kQuickPauses,
+                          0.0,
+                          after(10ms)},
+        // The other "not now" statuses are waited for as they ask.
+        RetryDecisionCase{"RetryAfterZeroOn500IsAsked",
+                          {FetchFailure::server_unavailable, 500, 0ms},
+                          1,
+                          kMinutes,
+                          kTwoRetries,
+                          0.0,
+                          after(0ms)},
         RetryDecisionCase{"ServerWithoutAWaitGetsThePause",
                           {FetchFailure::server_unavailable, 502, {}},
                           2,
                           kMinutes,
                           kTwoRetries,
                           0.0,
-                          2000ms},
+                          after(2000ms)},
         RetryDecisionCase{"AServerWaitOnlyCountsForNotNow",
                           {FetchFailure::broken_read, 200, 9000ms},
                           1,
                           kMinutes,
                           kTwoRetries,
                           0.0,
-                          1000ms},
+                          after(1000ms)},
+        RetryDecisionCase{"AServerWaitBeyondTheLimitOnlyCountsForNotNow",
+                          {FetchFailure::broken_read, 200, 24h},
+                          1,
+                          kMinutes,
+                          kTwoRetries,
+                          0.0,
+                          after(1000ms)},
+        // A server that asks for more than the time left is not asked again,
+        // and the result says why.
         RetryDecisionCase{"WaitReachingTheLimit",
                           {FetchFailure::server_unavailable, 503, 3000ms},
                           1,
                           3000ms,
                           kTwoRetries,
                           0.0,
-                          std::nullopt},
+                          kServerWaitTooLong},
         RetryDecisionCase{"WaitJustWithinTheLimit",
                           {FetchFailure::server_unavailable, 503, 2999ms},
                           1,
                           3000ms,
                           kTwoRetries,
                           0.0,
-                          2999ms},
+                          after(2999ms)},
+        RetryDecisionCase{"AnHourWithTwoMinutesLeft",
+                          {FetchFailure::server_unavailable, 429, 1h},
+                          1,
+                          2min,
+                          kTwoRetries,
+                          0.0,
+                          kServerWaitTooLong},
+        RetryDecisionCase{"ADayOn500WithTwoMinutesLeft",
+                          {FetchFailure::server_unavailable, 500, 24h},
+                          2,
+                          2min,
+                          kTwoRetries,
+                          0.0,
+                          kServerWaitTooLong},
+        RetryDecisionCase{"ALongWaitAfterTheLastRetryIsNotWhyItEnds",
+                          {FetchFailure::server_unavailable, 503, 1h},
+                          3,
+                          2min,
+                          kTwoRetries,
+                          0.0,
+                          kNoneFollows},
+        RetryDecisionCase{"ALongWaitWithRetriesOff",
+                          {FetchFailure::server_unavailable, 503, 1h},
+                          1,
+                          2min,
+                          {0, 1000ms, 1000ms},
+                          0.0,
+                          kNoneFollows},
+        // A page without time left is not the server's doing.
+        RetryDecisionCase{"NoTimeLeft",
+                          {FetchFailure::server_unavailable, 503, 0ms},
+                          1,
+                          0ms,
+                          kQuickPauses,
+                          0.0,
+                          kNoneFollows},
+        // Our own least pause reaching the limit is no wait of the server's.
+        RetryDecisionCase{"TheLeastPauseReachingTheLimit",
+                          {FetchFailure::server_unavailable, 429, 0ms},
+                          1,
+                          800ms,
+                          kTwoRetries,
+                          0.0,
+                          kNoneFollows},
         RetryDecisionCase{"PauseBeyondTheLimit",
                           {FetchFailure::timed_out, 0, {}},
                           2,
                           1500ms,
                           kTwoRetries,
                           0.0,
-                          std::nullopt},
-        RetryDecisionCase{
-            "PauseCappedAtADay", {FetchFailure::timed_out, 0, {}}, 30, 48h, {40, 1000ms}, 0.0, 24h}),
+                          kNoneFollows},
+        RetryDecisionCase{"PauseCappedAtADay",
+                          {FetchFailure::timed_out, 0, {}},
+                          30,
+                          48h,
+                          {40, 1000ms, 1000ms},
+                          0.0,
+                          after(24h)}),
     [](const ::testing::TestParamInfo<RetryDecisionCase>& case_info) {
+        return std::string(case_info.param.name);
+    });
+
+// What a Retry-After value leads to, from the header to the decision, a
+// minute into a page's two minutes: a date however far away is a day at most
+// (no clock of nanoseconds overflows, up to the year 9999), and a wait
+// beyond the time left means no retry, for a reason of its own.
+struct RetryAfterCase {
+    const char* name;
+    const char* value;
+    int status;
+    detail::NextAttempt next;
+};
+
+void PrintTo(const RetryAfterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RetryAfterDecision : public ::testing::TestWithParam<RetryAfterCase> {};
+
+TEST_P(RetryAfterDecision, GivesTheWaitOrGivesUp) {
+    // Sun, 06 Nov 1994 08:49:37 GMT
+    const auto wall = std::chrono::system_clock::from_time_t(784111777);
+    const detail::AttemptOutcome outcome{FetchFailure::server_unavailable, GetParam().status,
+                                         detail::retry_after_wait(GetParam().value, wall)};
+    const detail::NextAttempt next = detail::retry_wait(outcome, 1, 1min, kTwoRetries, 0.0);
+    EXPECT_EQ(next, GetParam().next) << shown(next) << " instead of " << shown(GetParam().next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RetryAfterDecision,
+    ::testing::Values(
+        RetryAfterCase{"InTheYear2263", "Sat, 01 Jan 2263 00:00:00 GMT", 503, kServerWaitTooLong},
+        RetryAfterCase{"InTheYear2500", "Fri, 01 Jan 2500 00:00:00 GMT", 429, kServerWaitTooLong},
+        RetryAfterCase{"InTheYear9999", "Fri, 31 Dec 9999 23:59:59 GMT", 503, kServerWaitTooLong},
+        RetryAfterCase{"InTheYear9999AsAsctime", "Fri Dec 31 23:59:59 9999", 500, kServerWaitTooLong},
+        RetryAfterCase{"MoreSecondsThanAnyClockHolds", "99999999999999999999999", 429, kServerWaitTooLong},
+        RetryAfterCase{"AnHour", "3600", 503, kServerWaitTooLong},
+        RetryAfterCase{"TheMinuteLeft", "60", 503, kServerWaitTooLong},
+        RetryAfterCase{"WithinTheMinute", "59", 503, after(59s)},
+        RetryAfterCase{"TenSecondsAsADate", "Sun, 06 Nov 1994 08:49:47 GMT", 429, after(10s)},
+        RetryAfterCase{"Zero", "0", 429, after(1s)},
+        RetryAfterCase{"ADateGoneBy", "Sun, 06 Nov 1994 08:00:00 GMT", 503, after(1s)},
+        RetryAfterCase{"ADateLongGoneBy", "Thu, 01 Jan 1970 00:00:00 GMT", 429, after(1s)},
+        RetryAfterCase{"NotATime", "soon", 503, after(1s)}),
+    [](const ::testing::TestParamInfo<RetryAfterCase>& case_info) {
         return std::string(case_info.param.name);
     });
 
@@ -547,10 +731,78 @@ TEST(RetryWaits, NoneReachesThePagesTimeLimit) {
 
     EXPECT_EQ(later.failure, FetchFailure::server_unavailable);
     EXPECT_EQ(later.attempts, 1);
+    EXPECT_TRUE(later.server_wait_too_long);
     EXPECT_EQ(dropped.failure, FetchFailure::broken_read);
     EXPECT_EQ(dropped.attempts, 2);
+    EXPECT_FALSE(dropped.server_wait_too_long);
     EXPECT_EQ(server.request_count(), 3u);
 }
+
+// A server that asks for a wait beyond the page's time limit, however far
+// away: asked once, and the result says why it was not asked again.
+class FarRetryAfter : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FarRetryAfter, IsOneAttemptThatSaysTheServerAskedTooMuch) {
+    LocalHttpServer server;
+    server.set_answers("/page", {not_now(429, "come back later", GetParam()), whole(kPageResponse)});
+    FetchOptions options = quick_retries();
+    options.time_limit = 2min;
+
+    const FetchResult result = fetch_page(server.url("/page"), options);
+
+    EXPECT_EQ(result.failure, FetchFailure::server_unavailable);
+    EXPECT_EQ(result.status, 429);
+    EXPECT_EQ(result.body.view(), "come back later");
+    EXPECT_EQ(result.attempts, 1);
+    EXPECT_TRUE(result.server_wait_too_long);
+    EXPECT_EQ(server.request_count(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, FarRetryAfter,
+                         ::testing::Values("Sat, 01 Jan 2263 00:00:00 GMT", "Fri, 01 Jan 2500 00:00:00 GMT",
+                                           "Fri, 31 Dec 9999 23:59:59 GMT", "Fri Dec 31 23:59:59 9999",
+                                           "99999999999999999999", "3600", "120"));
+
+// After 429 or 503 the fetcher waits at least a second, whatever Retry-After
+// says; the wait it announces is looked at and cut short, not sat out.
+struct BusyPauseCase {
+    const char* name;
+    int status;
+    const char* retry_after;  // empty: none
+};
+
+void PrintTo(const BusyPauseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BusyPause : public ::testing::TestWithParam<BusyPauseCase> {};
+
+TEST_P(BusyPause, IsASecondAtLeast) {
+    LocalHttpServer server;
+    server.set_route("/busy", not_now(GetParam().status, "busy", GetParam().retry_after));
+    FetchOptions options;
+    options.retry_pause = 10ms;  // the server's status alone holds the fetcher back
+
+    FetchResult result;
+    const Waits waits = waits_of(server.url("/busy"), options, 0ms, &result);
+
+    ASSERT_EQ(waits.seen.size(), 1u);
+    EXPECT_EQ(waits.seen[0].status, GetParam().status);
+    EXPECT_GT(waits.seen[0].pause, 500ms);
+    EXPECT_LE(waits.seen[0].pause, 1000ms);
+    EXPECT_FALSE(result.server_wait_too_long);
+    // Cancelled in the wait: never asked again at once.
+    EXPECT_EQ(server.request_count(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BusyPause,
+                         ::testing::Values(BusyPauseCase{"TooManyRequestsRetryAfterZero", 429, "0"},
+                                           BusyPauseCase{"ServiceUnavailableRetryAfterZero", 503, "0"},
+                                           BusyPauseCase{"ADateGoneBy", 429, "Sun, 06 Nov 1994 08:49:37 GMT"},
+                                           BusyPauseCase{"NoRetryAfter", 503, ""}),
+                         [](const ::testing::TestParamInfo<BusyPauseCase>& case_info) {
+                             return std::string(case_info.param.name);
+                         });
 
 TEST(RetryWaits, TheTimeLimitCoversEveryAttempt) {
     LocalHttpServer server;
@@ -710,6 +962,7 @@ TEST(BatchRetry, AWaitingPageHoldsNoConnectionAndItsRetryGoesBeforeNewPages) {
     BatchOptions options;
     options.max_parallel = 2;
     options.fetch.retry_pause = 50ms;
+    options.fetch.least_busy_pause = 50ms;
     Events events;
 
     fetch_batch(urls, options, events.callbacks(urls.size()));

@@ -49,6 +49,7 @@ public:
                                                const RetryNotices& notices) {
             FetchOptions quick = options;
             quick.retry_pause = pause;
+            quick.least_busy_pause = pause;
             return fetch_page(url, quick, cancellation, notices);
         };
         context.fetchers.lesson_pages = [pause](const std::vector<std::string>& urls,
@@ -56,6 +57,7 @@ public:
                                                 const FetchCancellation* cancellation) {
             BatchOptions quick = options;
             quick.fetch.retry_pause = pause;
+            quick.fetch.least_busy_pause = pause;
             fetch_batch(urls, quick, callbacks, cancellation);
         };
     }

@@ -30,6 +30,7 @@ namespace tavrin::test {
 namespace {
 
 constexpr std::size_t kMaxRequestHead = 1 << 20;
+constexpr std::size_t kMaxRequestBody = std::size_t{8} << 20;
 constexpr std::chrono::milliseconds kGateTick{20};
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -676,8 +677,25 @@ void LocalHttpServer::serve(int fd) {
                 }
                 head.append(buffer, static_cast<std::size_t>(n));
             }
-            head.resize(end + 4);  // a GET has no body; anything after is ignored
+            std::string body = head.substr(end + 4);
+            head.resize(end + 4);
             ReceivedRequest request = parse_request(std::move(head));
+            // A body announced by its length (a POST) is read whole, up to a
+            // bound; any other bytes after the head are ignored.
+            std::size_t length = 0;
+            if (const std::optional<std::string> announced = request.header("Content-Length")) {
+                length =
+                    std::min<std::size_t>(std::strtoull(announced->c_str(), nullptr, 10), kMaxRequestBody);
+            }
+            while (body.size() < length) {
+                const long n = connection.read(buffer, sizeof buffer);
+                if (n <= 0) {
+                    break;
+                }
+                body.append(buffer, static_cast<std::size_t>(n));
+            }
+            body.resize(std::min(body.size(), length));
+            request.body = std::move(body);
             const std::string target = request.target;
             {
                 const std::lock_guard lock(mutex_);

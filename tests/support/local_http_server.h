@@ -110,6 +110,7 @@ struct ReceivedRequest {
     std::string target;           // as sent: path and query
     std::string version;          // "HTTP/1.0"
     std::vector<Header> headers;  // in the order sent, names as sent
+    std::string body;             // as long as its Content-Length says; empty without one
 
     // Header lines with this name (case-insensitive).
     std::size_t header_count(std::string_view name) const;

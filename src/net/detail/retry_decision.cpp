@@ -70,14 +70,19 @@ std::optional<milliseconds> retry_after_wait(std::string_view value,
                     milliseconds(0));
 }
 
-std::optional<milliseconds> retry_wait(const AttemptOutcome& outcome, int attempt, milliseconds time_left,
-                                       const RetryPolicy& policy, double jitter) {
+NextAttempt retry_wait(const AttemptOutcome& outcome, int attempt, milliseconds time_left,
+                       const RetryPolicy& policy, double jitter) {
     if (!is_passing_failure(outcome.failure) || attempt > std::max(policy.retries, 0)) {
-        return std::nullopt;
+        return {};
     }
+    const bool not_now = outcome.failure == FetchFailure::server_unavailable;
     milliseconds wait{0};
-    if (outcome.failure == FetchFailure::server_unavailable && outcome.server_wait) {
+    if (not_now && outcome.server_wait) {
+        // Already within a day (see retry_after_wait), so no clock overflows.
         wait = std::max(*outcome.server_wait, milliseconds(0));
+        if (time_left > milliseconds(0) && wait >= time_left) {
+            return NextAttempt{std::nullopt, true};
+        }
     } else {
         constexpr long long kDay = milliseconds(std::chrono::hours(24)).count();
         const long long first = std::clamp<long long>(policy.first_pause.count(), 0, kDay);
@@ -86,11 +91,14 @@ std::optional<milliseconds> retry_wait(const AttemptOutcome& outcome, int attemp
         const double share = std::clamp(jitter, 0.0, 1.0);
         wait = milliseconds(base + static_cast<long long>(share * static_cast<double>(base / 5)));
     }
+    if (not_now && (outcome.status == 429 || outcome.status == 503)) {
+        wait = std::max(wait, std::min(policy.least_busy_pause, milliseconds(std::chrono::hours(24))));
+    }
     // A wait that reaches the time limit would leave the next attempt no time.
     if (wait >= time_left) {
-        return std::nullopt;
+        return {};
     }
-    return wait;
+    return NextAttempt{wait, false};
 }
 
 }  // namespace tavrin::detail

@@ -25,6 +25,10 @@ struct RetryPolicy {
     int retries = 2;  // attempts after the first; below 0 counts as 0
     std::chrono::milliseconds first_pause{
         1000};  // the wait after the first failure, when the server names none
+    // The least wait after a 429 or 503, whatever its Retry-After says (0, a
+    // date gone by): a server that asks for a pause is never asked again at
+    // once.
+    std::chrono::milliseconds least_busy_pause{1000};
 };
 
 // What an attempt came to, as far as trying again goes.
@@ -35,15 +39,25 @@ struct AttemptOutcome {
     std::optional<std::chrono::milliseconds> server_wait;
 };
 
-// The wait before the next attempt after attempt number `attempt` (the first
-// is 1) ended as `outcome`, with `time_left` of the page's time limit; none
-// when no attempt follows. Only a passing failure is tried again, at most
-// `policy.retries` times. A server that said "not now" and named a wait is
-// waited for as it asked; otherwise the wait is the first pause doubled for
-// each attempt before, and up to a fifth more as `jitter` (0 to 1) says. No
-// attempt follows whose wait would reach the time limit.
-std::optional<std::chrono::milliseconds> retry_wait(const AttemptOutcome& outcome, int attempt,
-                                                    std::chrono::milliseconds time_left,
-                                                    const RetryPolicy& policy, double jitter);
+// Whether another attempt follows, and after how long.
+struct NextAttempt {
+    std::optional<std::chrono::milliseconds> wait;  // none: no attempt follows
+    // No attempt follows because the wait the server asked for reaches the
+    // time left for the page (which its reason names).
+    bool server_wait_too_long = false;
+
+    bool operator==(const NextAttempt&) const = default;
+};
+
+// The next attempt after attempt number `attempt` (the first is 1) ended as
+// `outcome`, with `time_left` of the page's time limit. Only a passing
+// failure is tried again, at most `policy.retries` times. A server that said
+// "not now" and named a wait is waited for as it asked; otherwise the wait is
+// the first pause doubled for each attempt before, and up to a fifth more as
+// `jitter` (0 to 1) says. After a 429 or 503 the wait is at least
+// `policy.least_busy_pause`. No attempt follows whose wait would reach the
+// time limit.
+NextAttempt retry_wait(const AttemptOutcome& outcome, int attempt, std::chrono::milliseconds time_left,
+                       const RetryPolicy& policy, double jitter);
 
 }  // namespace tavrin::detail
