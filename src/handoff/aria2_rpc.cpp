@@ -101,6 +101,23 @@ int stop_when_cancelled(void* cancellation, curl_off_t, curl_off_t, curl_off_t, 
     return static_cast<const FetchCancellation*>(cancellation)->cancelled() ? 1 : 0;
 }
 
+// Without a secret, aria2 is spoken to only on this machine. The host's name
+// was checked before; this checks the address curl actually connected to,
+// after any lookup and before a byte of the request is sent.
+struct ConnectedAddress {
+    bool loopback_only = false;
+    std::string refused;  // the address that was not a loopback one
+};
+
+int check_connected_address(void* self, char* primary_ip, char*, int, int) {
+    auto& connected = *static_cast<ConnectedAddress*>(self);
+    if (connected.loopback_only && !is_loopback_address(primary_ip)) {
+        connected.refused = primary_ip;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
 struct Posted {
     Aria2Status status;
     long http_status = 0;
@@ -136,6 +153,8 @@ Posted post(const ReadUrl& url, const Aria2Endpoint& endpoint, std::string_view 
                                "Expect:"});
     Received received;
     received.limit = max_answer;
+    ConnectedAddress connected;
+    connected.loopback_only = endpoint.secret.empty();
     char error_text[CURL_ERROR_SIZE] = {};
     const auto at_least_1ms = [](std::chrono::milliseconds time) {
         return static_cast<long>(std::max<std::chrono::milliseconds::rep>(time.count(), 1));
@@ -167,6 +186,8 @@ Posted post(const ReadUrl& url, const Aria2Endpoint& endpoint, std::string_view 
     step(curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L));
     step(curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, receive));
     step(curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received));
+    step(curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, check_connected_address));
+    step(curl_easy_setopt(handle, CURLOPT_PREREQDATA, &connected));
     if (endpoint.cancellation != nullptr) {
         step(curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, stop_when_cancelled));
         step(curl_easy_setopt(handle, CURLOPT_XFERINFODATA, endpoint.cancellation));
@@ -177,6 +198,10 @@ Posted post(const ReadUrl& url, const Aria2Endpoint& endpoint, std::string_view 
     }
     if (received.too_large) {
         posted.status = {Aria2Failure::too_large, "more than " + std::to_string(max_answer) + " bytes"};
+        return posted;
+    }
+    if (!connected.refused.empty()) {
+        posted.status = {Aria2Failure::secret_needed, url.host + " (connected to " + connected.refused + ")"};
         return posted;
     }
     if (code != CURLE_OK) {
@@ -294,32 +319,38 @@ std::string aria2_where(const Aria2Endpoint& endpoint) {
     return url.host + ":" + url.port;
 }
 
-bool is_loopback_host(std::string_view host) {
-    std::string name(host);
-    std::transform(name.begin(), name.end(), name.begin(), ascii_lower);
-    if (!name.empty() && name.back() == '.') {
-        name.pop_back();  // the root of the name space
-    }
-    if (name == "localhost") {
-        return true;
-    }
+bool is_loopback_address(std::string_view address) {
+    const std::string text(address);
     in_addr v4{};
-    if (inet_pton(AF_INET, name.c_str(), &v4) == 1) {
+    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) {
         return (ntohl(v4.s_addr) >> 24) == 127;
     }
-    if (name.size() < 2 || name.front() != '[' || name.back() != ']') {
-        return false;
-    }
-    name = name.substr(1, name.size() - 2);
-    name = name.substr(0, name.find('%'));  // a zone id names an interface, not an address
     in6_addr v6{};
-    if (inet_pton(AF_INET6, name.c_str(), &v6) != 1) {
+    if (inet_pton(AF_INET6, text.c_str(), &v6) != 1) {
         return false;
     }
     if (IN6_IS_ADDR_LOOPBACK(&v6)) {
         return true;
     }
     return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
+bool is_loopback_host(std::string_view host) {
+    std::string name(host);
+    std::transform(name.begin(), name.end(), name.begin(), ascii_lower);
+    // curl answers "localhost" itself, without asking a resolver. Any other
+    // name, "localhost." included, is looked up, and a resolver may say
+    // anything about it.
+    if (name == "localhost") {
+        return true;
+    }
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') {
+        name = name.substr(1, name.size() - 2);
+        name = name.substr(0, name.find('%'));  // a zone id names an interface, not an address
+        return name.find(':') != std::string::npos && is_loopback_address(name);
+    }
+    // Only a dotted quad is an address here; "127.0.0.1." is a name.
+    return name.find(':') == std::string::npos && is_loopback_address(name);
 }
 
 Aria2Status check_aria2_endpoint(const Aria2Endpoint& endpoint) {
@@ -440,8 +471,9 @@ Aria2Handoff add_to_aria2(const Aria2Endpoint& endpoint, const std::vector<Aria2
         }
         if (!status.ok()) {
             // Whether aria2 took them is unknown, unless nothing reached it.
-            const Outcome outcome =
-                status.failure == Aria2Failure::cannot_connect ? Outcome::not_sent : Outcome::unanswered;
+            const bool unsent = status.failure == Aria2Failure::cannot_connect ||
+                                status.failure == Aria2Failure::secret_needed;
+            const Outcome outcome = unsent ? Outcome::not_sent : Outcome::unanswered;
             handoff.added.resize(handoff.added.size() + request.downloads, Aria2Added{outcome, {}, {}});
             handoff.status = std::move(status);
         }

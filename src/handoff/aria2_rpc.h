@@ -31,7 +31,8 @@ struct Aria2Endpoint {
     // aria2's "/jsonrpc".
     std::string url;
     // aria2's --rpc-secret; empty when it has none. A host that is not a
-    // loopback address is only spoken to with a secret.
+    // loopback address is only spoken to with a secret, and without one
+    // nothing is sent over a connection to any other address.
     std::string secret;
     std::chrono::milliseconds connect_timeout{std::chrono::seconds(10)};
     // For the whole of one request and its answer.
@@ -67,9 +68,15 @@ struct Aria2Status {
 // No user name, password or path. Empty when the URL cannot be read.
 std::string aria2_where(const Aria2Endpoint& endpoint);
 
-// Whether `host`, as a URL names it, is a loopback address: localhost,
-// 127.0.0.0/8, [::1], or an IPv4 loopback address in its IPv6 form.
+// Whether `host`, as a URL names it, is a loopback address without asking a
+// resolver: localhost (which curl answers itself), 127.0.0.0/8, [::1], or an
+// IPv4 loopback address in its IPv6 form. Any other name is not, even one
+// that a resolver would say is ("localhost.", "127.0.0.1.").
 bool is_loopback_host(std::string_view host);
+
+// Whether `address`, a numeric IPv4 or IPv6 address without brackets (as
+// curl names the address it connected to), is a loopback address.
+bool is_loopback_address(std::string_view address);
 
 // The checks made before anything is sent: an http or https URL, and a
 // secret for a host that is not a loopback address.

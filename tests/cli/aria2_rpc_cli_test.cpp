@@ -277,6 +277,35 @@ TEST(Aria2RpcCli, AHostThatIsNotALoopbackAddressIsRefusedWithoutASecret) {
     EXPECT_EQ(downloads_held(aria2), 0);
 }
 
+class LookedUpLoopbackName : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LookedUpLoopbackName, NeedsTheSecretAndNothingIsSent) {
+    // A name with a trailing dot goes to the resolver, which may answer with
+    // any address: it is refused before any lookup, any fetch, any request.
+    LocalHttpServer server;
+    serve_course(server, {{"第1课", "引言", "1.mp4", "video"}});
+    LocalHttpServer fake_aria2;
+    fake_aria2.set_response(
+        "/jsonrpc",
+        http_response(200, R"({"id":"tavrin-links","jsonrpc":"2.0","result":{"version":"1.36.0"}})"));
+    const std::string url =
+        "http://" + std::string(GetParam()) + ":" + std::to_string(fake_aria2.port()) + "/jsonrpc";
+
+    const ChildResult run =
+        run_cli({"course", server.url("/course"), "--aria2-rpc", url}, proxied_by(server));
+
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_THAT(run.out, IsEmpty());
+    EXPECT_THAT(run.err, HasSubstr("tavrin-links-cli: --aria2-rpc: " + std::string(GetParam()) +
+                                   " is not a loopback address; an aria2 that others can reach over the "
+                                   "network is sent nothing without its secret"));
+    EXPECT_EQ(server.request_count(), 0u);
+    EXPECT_EQ(fake_aria2.connection_count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LookedUpLoopbackName,
+                         ::testing::Values("localhost.", "LOCALHOST.", "127.0.0.1.", "127.0.0.2."));
+
 struct SecretFileCase {
     const char* name;
     std::string content;

@@ -53,7 +53,11 @@ TEST_P(LoopbackHost, OnlyAddressesOfThisMachineAreLoopback) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoopbackHost,
-    ::testing::Values(HostCase{"localhost", true}, HostCase{"LocalHost", true}, HostCase{"localhost.", true},
+    ::testing::Values(HostCase{"localhost", true}, HostCase{"LocalHost", true},
+                      // Names a resolver is asked about, whatever they look like.
+                      HostCase{"localhost.", false}, HostCase{"LOCALHOST.", false},
+                      HostCase{"127.0.0.1.", false}, HostCase{"[::1].", false},
+                      HostCase{"localhost..", false}, HostCase{"sub.localhost", false},
                       HostCase{"127.0.0.1", true}, HostCase{"127.255.255.254", true}, HostCase{"[::1]", true},
                       HostCase{"[0:0:0:0:0:0:0:1]", true}, HostCase{"[::1%25lo]", true},
                       HostCase{"[::ffff:127.0.0.1]", true}, HostCase{"128.0.0.1", false},
@@ -62,6 +66,32 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"[::ffff:10.0.0.1]", false}, HostCase{"nas.example", false},
                       HostCase{"localhost.example.com", false}, HostCase{"127.0.0.1.example.com", false},
                       HostCase{"", false}, HostCase{"::1", false}));
+
+struct AddressCase {
+    const char* address;
+    bool loopback;
+};
+
+void PrintTo(const AddressCase& c, std::ostream* os) {
+    *os << '"' << c.address << '"';
+}
+
+class ConnectedAddress : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(ConnectedAddress, OnlyLoopbackAddressesAreTakenWithoutASecret) {
+    EXPECT_EQ(is_loopback_address(GetParam().address), GetParam().loopback);
+}
+
+// As curl names the address it connected to: no brackets, no names.
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectedAddress,
+                         ::testing::Values(AddressCase{"127.0.0.1", true}, AddressCase{"127.1.2.3", true},
+                                           AddressCase{"::1", true}, AddressCase{"::ffff:127.0.0.1", true},
+                                           AddressCase{"10.77.0.1", false}, AddressCase{"0.0.0.0", false},
+                                           AddressCase{"128.0.0.1", false}, AddressCase{"::", false},
+                                           AddressCase{"fe80::1", false},
+                                           AddressCase{"::ffff:10.77.0.1", false},
+                                           AddressCase{"[::1]", false}, AddressCase{"localhost", false},
+                                           AddressCase{"127.0.0.1.", false}, AddressCase{"", false}));
 
 struct EndpointCase {
     const char* name;
@@ -98,6 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
         EndpointCase{"LoopbackLookalike", "http://127.0.0.1.example.com/jsonrpc", "",
                      Aria2Failure::secret_needed},
         EndpointCase{"AnyAddress", "http://0.0.0.0:6800/jsonrpc", "", Aria2Failure::secret_needed},
+        // A trailing dot makes a name that is looked up.
+        EndpointCase{"LocalhostWithTrailingDot", "http://localhost.:6800/jsonrpc", "",
+                     Aria2Failure::secret_needed},
+        EndpointCase{"LoopbackAddressWithTrailingDot", "http://127.0.0.1.:6800/jsonrpc", "",
+                     Aria2Failure::secret_needed},
+        EndpointCase{"TrailingDotWithSecret", "http://localhost.:6800/jsonrpc", "s", Aria2Failure::none},
         EndpointCase{"WebSocket", "ws://127.0.0.1:6800/jsonrpc", "", Aria2Failure::bad_url},
         EndpointCase{"Ftp", "ftp://127.0.0.1/jsonrpc", "s", Aria2Failure::bad_url},
         EndpointCase{"NoScheme", "127.0.0.1:6800/jsonrpc", "", Aria2Failure::bad_url},
@@ -492,6 +528,20 @@ TEST(Aria2Client, AHostOffThisMachineWithoutASecretIsNotEvenConnectedTo) {
     ASSERT_THAT(handoff.added, SizeIs(2));
     EXPECT_EQ(handoff.added[0].outcome, Outcome::not_sent);
     EXPECT_EQ(server.request_count(), 0u);
+}
+
+TEST(Aria2Client, LocalhostWithoutASecretIsConnectedToOnThisMachine) {
+    // curl answers "localhost" itself; the address it connects to is checked
+    // again before the request goes out, and a loopback one passes.
+    LocalHttpServer server;
+    server.set_response("/jsonrpc", json_rpc_response(200, kVersionAnswer));
+
+    const Aria2Version version =
+        aria2_version(endpoint_at("http://localhost:" + std::to_string(server.port()) + "/jsonrpc"));
+
+    EXPECT_TRUE(version.status.ok()) << version.status.detail;
+    EXPECT_EQ(version.version, "1.36.0");
+    EXPECT_EQ(server.request_count(), 1u);
 }
 
 // Sets environment variables for the life of the object.
