@@ -106,7 +106,8 @@ struct Aria2Added {
         not_sent,    // it never reached aria2 (see the hand-off's status)
         added,       // aria2 took it: `gid`
         refused,     // aria2 answered with an error: `error`
-        unanswered,  // it was sent, but no answer came back: aria2 may have taken it
+        unanswered,  // it was sent, no answer came back, and aria2 could not be asked: it may have taken it
+        not_added,   // it reached aria2 in a request that aria2 did not carry out (see the hand-off's status)
     };
     Outcome outcome = Outcome::not_sent;
     std::string gid;
@@ -138,13 +139,16 @@ std::vector<Aria2Request> aria2_multicall_requests(const std::vector<Aria2Downlo
                                                    std::size_t max_bytes = kMaxAria2RequestBytes);
 
 // Reads aria2's answer to a multicall of `calls` aria2.addUri calls (the
-// whole JSON-RPC response). Appends one entry per call to `added`, added or
-// refused; the status says when the answer as a whole is not one, and then
-// nothing is appended.
-Aria2Status read_multicall_answer(std::string_view answer, std::size_t calls, std::vector<Aria2Added>& added);
+// HTTP status and the whole JSON-RPC response). Appends one entry per call to
+// `added`, added or refused; the status says when the answer as a whole is
+// not one, and then nothing is appended.
+Aria2Status read_multicall_answer(long http_status, std::string_view answer, std::size_t calls,
+                                  std::vector<Aria2Added>& added);
 
 // Adds `downloads` to the aria2 at `endpoint`. Stops at the first request
-// that fails as a whole.
+// that fails as a whole. A request that went out whole but got no answer
+// that says what became of it is followed by a question to aria2: which of
+// its downloads it holds (by address and file name).
 Aria2Handoff add_to_aria2(const Aria2Endpoint& endpoint, const std::vector<Aria2Download>& downloads,
                           const Aria2DownloadOptions& options);
 
