@@ -45,7 +45,7 @@ struct Aria2Endpoint {
 enum class Aria2Failure {
     none,
     bad_url,         // not an http or https URL
-    secret_needed,   // a host that is not a loopback address, and no secret
+    secret_needed,   // a host (or an address connected to) that is not a loopback address, and no secret
     cannot_connect,  // connection refused, host not found, or the connection attempt timed out
     timed_out,       // no whole answer within the time limit
     broken,          // the connection broke, or another failure of the transfer
@@ -107,7 +107,10 @@ struct Aria2Added {
         added,       // aria2 took it: `gid`
         refused,     // aria2 answered with an error: `error`
         unanswered,  // it was sent, no answer came back, and aria2 could not be asked: it may have taken it
-        not_added,   // it reached aria2 in a request that aria2 did not carry out (see the hand-off's status)
+        // aria2 did not take it: its request did not go out whole, aria2 refused
+        // that request as a whole, or aria2, asked afterwards, holds no such
+        // download (see the hand-off's status)
+        not_added,
     };
     Outcome outcome = Outcome::not_sent;
     std::string gid;
