@@ -63,6 +63,8 @@ std::string outcome_words(const Aria2Added& added) {
             return "aria2 did not add it: " + added.error;
         case Aria2Added::Outcome::unanswered:
             return "sent to aria2, but no answer came back; aria2 may have added it";
+        case Aria2Added::Outcome::not_added:
+            return "not added to aria2";
         case Aria2Added::Outcome::not_sent:
             break;
     }

@@ -94,7 +94,9 @@ CourseCommand::CourseCommand(CLI::App& app, const Site& site)
         "         replaces (a new file: those the umask gives). FILE keeps what it had\n"
         "         when the course page could not be read whole, when no lesson gave\n"
         "         an address, or when the run was stopped, however it was stopped.\n"
-        "         A file you may not write is refused, as '>' refuses it.\n"
+        "         A file you may not write is refused, as '>' refuses it, and so is\n"
+        "         one you may not replace (another user's file in a folder with the\n"
+        "         sticky bit, such as /tmp).\n"
         "  a symbolic link\n"
         "         the file it points to is replaced so, in that file's folder; the\n"
         "         link stays.\n"
@@ -102,6 +104,8 @@ CourseCommand::CourseCommand(CLI::App& app, const Site& site)
         "         written straight through as the records come, as '>' writes.\n"
         "  a folder or a socket\n"
         "         refused.\n"
+        "FILE is looked at before any page is fetched; a FILE that is refused is a\n"
+        "usage error (exit status 2).\n"
         "  -      standard output, as without --output.\n"
         "--items LIST takes only the lessons at those positions on the course page, 1\n"
         "for the first as listed: 1-3,7,10- (10- runs to the last lesson). A lesson\n"
@@ -122,7 +126,8 @@ CourseCommand::CourseCommand(CLI::App& app, const Site& site)
         "aria2 keeps its options one a line). Each lesson's line on standard error\n"
         "says what aria2 answered: its GID, or its error.\n"
         "Exit status 0 when every chosen lesson gave an address (and was added to\n"
-        "aria2), 1 otherwise, with the reasons on standard error.");
+        "aria2), 1 otherwise, with the reasons on standard error; 2 for a mistake on\n"
+        "the command line.");
     command_->add_option("COURSE_URL", course_url_, "The course page")->capture_default_str();
     CLI::Option* format_option = command_->add_option("-f,--format", format_name_, "The form of the records")
                                      ->check(CLI::IsMember({"tsv", "json", "aria2", "m3u"}))

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "cli/chosen_lessons.h"
+#include "cli/command_options.h"
 #include "cli/course_reading.h"
-#include "handoff/replacing_file.h"
 #include "cli/reported_resolve.h"
 #include "handoff/lesson_file_names.h"
+#include "handoff/replacing_file.h"
 #include "listing/course_page.h"
 #include "text/url_password.h"
 
@@ -39,7 +40,10 @@ public:
           destination_(request.output_path.empty() ? "standard output" : request.output_path) {}
 
     int run() {
-        if (!open_destination() || !aria2_answers_first()) {
+        if (!open_destination()) {
+            return kUsageError;
+        }
+        if (!aria2_answers_first()) {
             return 1;
         }
         const std::optional<CoursePageLessons> page = read_course_page();
@@ -78,14 +82,15 @@ private:
         return false;
     }
 
-    // Made first: a file that cannot be written is known before any fetch.
+    // Made first: a FILE that can be neither replaced nor written through is
+    // a mistake of the command line, known before any fetch.
     bool open_destination() {
         if (!to_file()) {
             return true;
         }
         file_.emplace(request_.output_path);
         if (!file_->is_open()) {
-            write_error_line(console_.err, destination_ + ": " + file_->open_error());
+            usage_error(destination_ + ": " + file_->open_error());
             return false;
         }
         return true;

@@ -129,6 +129,7 @@ Message aria2_report(const std::vector<NamedDownload>& downloads, const Aria2Han
                 break;
             }
             case Aria2Added::Outcome::not_sent:
+            case Aria2Added::Outcome::not_added:
                 break;
         }
     }

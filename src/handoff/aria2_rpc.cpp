@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <new>
 #include <optional>
+#include <span>
 
 #include "handoff/aria2_token.h"
 #include "net/curl_handle.h"
@@ -102,10 +103,32 @@ int stop_when_cancelled(void* cancellation, curl_off_t, curl_off_t, curl_off_t, 
     return static_cast<const FetchCancellation*>(cancellation)->cancelled() ? 1 : 0;
 }
 
+// Without a secret, aria2 is spoken to only on this machine. The host's name
+// was checked before; this checks the address curl actually connected to,
+// after any lookup and before a byte of the request is sent.
+struct ConnectedAddress {
+    bool loopback_only = false;
+    std::string refused;  // the address that was not a loopback one
+};
+
+int check_connected_address(void* self, char* primary_ip, char*, int, int) {
+    auto& connected = *static_cast<ConnectedAddress*>(self);
+    if (connected.loopback_only && !is_loopback_address(primary_ip)) {
+        connected.refused = primary_ip;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
 struct Posted {
     Aria2Status status;
     long http_status = 0;
     std::string body;
+    // Bytes of the request's body handed to the connection, and whether that
+    // was all of it. A server reads a JSON-RPC request only whole: one that
+    // did not go out whole was not read.
+    std::size_t sent = 0;
+    bool sent_whole = false;
 };
 
 Aria2Failure failure_of(CURLcode code) {
@@ -137,6 +160,8 @@ Posted post(const ReadUrl& url, const Aria2Endpoint& endpoint, std::string_view 
                                "Expect:"});
     Received received;
     received.limit = max_answer;
+    ConnectedAddress connected;
+    connected.loopback_only = endpoint.secret.empty();
     char error_text[CURL_ERROR_SIZE] = {};
     const auto at_least_1ms = [](std::chrono::milliseconds time) {
         return static_cast<long>(std::max<std::chrono::milliseconds::rep>(time.count(), 1));
@@ -168,6 +193,8 @@ Posted post(const ReadUrl& url, const Aria2Endpoint& endpoint, std::string_view 
     step(curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L));
     step(curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, receive));
     step(curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received));
+    step(curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, check_connected_address));
+    step(curl_easy_setopt(handle, CURLOPT_PREREQDATA, &connected));
     if (endpoint.cancellation != nullptr) {
         step(curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, stop_when_cancelled));
         step(curl_easy_setopt(handle, CURLOPT_XFERINFODATA, endpoint.cancellation));
@@ -176,8 +203,18 @@ Posted post(const ReadUrl& url, const Aria2Endpoint& endpoint, std::string_view 
     if (code == CURLE_OK) {
         code = curl_easy_perform(handle);
     }
+    curl_off_t uploaded = 0;
+    if (connected.refused.empty() &&
+        curl_easy_getinfo(handle, CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK && uploaded > 0) {
+        posted.sent = static_cast<std::size_t>(uploaded);
+    }
+    posted.sent_whole = connected.refused.empty() && posted.sent >= body.size();
     if (received.too_large) {
         posted.status = {Aria2Failure::too_large, "more than " + std::to_string(max_answer) + " bytes"};
+        return posted;
+    }
+    if (!connected.refused.empty()) {
+        posted.status = {Aria2Failure::secret_needed, url.host + " (connected to " + connected.refused + ")"};
         return posted;
     }
     if (code != CURLE_OK) {
@@ -186,6 +223,9 @@ Posted post(const ReadUrl& url, const Aria2Endpoint& endpoint, std::string_view 
         std::string detail = error_text[0] != '\0' ? std::string(error_text) : curl_easy_strerror(code);
         if (code == CURLE_COULDNT_CONNECT && os_error == ECONNREFUSED) {
             detail = "connection refused";
+        }
+        if (code == CURLE_GOT_NOTHING) {
+            detail = "the connection closed without an answer";
         }
         posted.status = {failure_of(code), std::move(detail)};
         return posted;
@@ -290,6 +330,74 @@ Answer exchange(const Aria2Endpoint& endpoint, std::string_view body, std::size_
     return read_answer(posted.http_status, posted.body);
 }
 
+// How many downloads of each of aria2's lists are looked at when it is asked
+// what it holds (aria2 keeps 1000 ended ones unless told otherwise), and the
+// most its answer may take.
+constexpr int kHeldListed = 1000;
+constexpr std::size_t kHeldAnswerBytes = std::size_t{32} * 1024 * 1024;
+
+// Every download aria2 holds, active, waiting or ended, with its GID and
+// files; none when it cannot be asked or does not answer as aria2 does.
+std::optional<std::vector<Json>> downloads_held(const ReadUrl& url, const Aria2Endpoint& endpoint) {
+    const Json keys = Json::array({"gid", "files"});
+    const auto call = [&](const char* method, Json params) {
+        if (!endpoint.secret.empty()) {
+            params.insert(params.begin(), "token:" + endpoint.secret);
+        }
+        params.push_back(keys);
+        return Json{{"methodName", method}, {"params", std::move(params)}};
+    };
+    const Json calls = Json::array({call("aria2.tellActive", Json::array()),
+                                    call("aria2.tellWaiting", Json::array({0, kHeldListed})),
+                                    call("aria2.tellStopped", Json::array({0, kHeldListed}))});
+    const Posted posted =
+        post(url, endpoint, request_body("system.multicall", dumped(Json::array({calls}))), kHeldAnswerBytes);
+    if (!posted.status.ok()) {
+        return std::nullopt;
+    }
+    const Answer answer = read_answer(posted.http_status, posted.body);
+    if (!answer.status.ok() || !answer.result.is_array() || answer.result.size() != calls.size()) {
+        return std::nullopt;
+    }
+    std::vector<Json> held;
+    for (const Json& list : answer.result) {
+        // Each call's result comes in an array of its own; an error does not.
+        if (!list.is_array() || list.size() != 1 || !list[0].is_array()) {
+            return std::nullopt;
+        }
+        held.insert(held.end(), list[0].begin(), list[0].end());
+    }
+    return held;
+}
+
+// The GID of the download in `held` that is `download`: its address, saved
+// under its name; empty when there is none.
+std::string gid_held(const std::vector<Json>& held, const Aria2Download& download) {
+    const std::string name = "/" + download.file_name;
+    const auto is_ours = [&](const Json& file) {
+        const Json path = file.is_object() ? file.value("path", Json()) : Json();
+        const Json uris = file.is_object() ? file.value("uris", Json()) : Json();
+        if (!path.is_string() || !uris.is_array()) {
+            return false;
+        }
+        const std::string& saved = path.get_ref<const std::string&>();
+        const bool named = saved == download.file_name ||
+                           (saved.size() >= name.size() &&
+                            saved.compare(saved.size() - name.size(), name.size(), name) == 0);
+        return named && std::any_of(uris.begin(), uris.end(), [&](const Json& uri) {
+                   return uri.is_object() && uri.value("uri", Json()) == download.address;
+               });
+    };
+    for (const Json& one : held) {
+        const Json gid = one.is_object() ? one.value("gid", Json()) : Json();
+        const Json files = one.is_object() ? one.value("files", Json()) : Json();
+        if (gid.is_string() && files.is_array() && std::any_of(files.begin(), files.end(), is_ours)) {
+            return gid.get<std::string>();
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string aria2_where(const Aria2Endpoint& endpoint) {
@@ -300,32 +408,38 @@ std::string aria2_where(const Aria2Endpoint& endpoint) {
     return url.host + ":" + url.port;
 }
 
-bool is_loopback_host(std::string_view host) {
-    std::string name(host);
-    std::transform(name.begin(), name.end(), name.begin(), ascii_lower);
-    if (!name.empty() && name.back() == '.') {
-        name.pop_back();  // the root of the name space
-    }
-    if (name == "localhost") {
-        return true;
-    }
+bool is_loopback_address(std::string_view address) {
+    const std::string text(address);
     in_addr v4{};
-    if (inet_pton(AF_INET, name.c_str(), &v4) == 1) {
+    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) {
         return (ntohl(v4.s_addr) >> 24) == 127;
     }
-    if (name.size() < 2 || name.front() != '[' || name.back() != ']') {
-        return false;
-    }
-    name = name.substr(1, name.size() - 2);
-    name = name.substr(0, name.find('%'));  // a zone id names an interface, not an address
     in6_addr v6{};
-    if (inet_pton(AF_INET6, name.c_str(), &v6) != 1) {
+    if (inet_pton(AF_INET6, text.c_str(), &v6) != 1) {
         return false;
     }
     if (IN6_IS_ADDR_LOOPBACK(&v6)) {
         return true;
     }
     return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
+bool is_loopback_host(std::string_view host) {
+    std::string name(host);
+    std::transform(name.begin(), name.end(), name.begin(), ascii_lower);
+    // curl answers "localhost" itself, without asking a resolver. Any other
+    // name, "localhost." included, is looked up, and a resolver may say
+    // anything about it.
+    if (name == "localhost") {
+        return true;
+    }
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') {
+        name = name.substr(1, name.size() - 2);
+        name = name.substr(0, name.find('%'));  // a zone id names an interface, not an address
+        return name.find(':') != std::string::npos && is_loopback_address(name);
+    }
+    // Only a dotted quad is an address here; "127.0.0.1." is a name.
+    return name.find(':') == std::string::npos && is_loopback_address(name);
 }
 
 Aria2Status check_aria2_endpoint(const Aria2Endpoint& endpoint) {
@@ -395,11 +509,11 @@ std::vector<Aria2Request> aria2_multicall_requests(const std::vector<Aria2Downlo
     return requests;
 }
 
-Aria2Status read_multicall_answer(std::string_view answer, std::size_t calls,
+Aria2Status read_multicall_answer(long http_status, std::string_view answer, std::size_t calls,
                                   std::vector<Aria2Added>& added) {
-    // aria2 answers a multicall with 200 when it reads it; the status adds
-    // nothing that the JSON-RPC answer does not say.
-    Answer read = read_answer(200, answer);
+    // The JSON-RPC answer says what became of the calls, whatever the status;
+    // the status is named when the answer is none.
+    Answer read = read_answer(http_status, answer);
     if (!read.status.ok()) {
         return read.status;
     }
@@ -439,19 +553,75 @@ Aria2Handoff add_to_aria2(const Aria2Endpoint& endpoint, const std::vector<Aria2
             continue;
         }
         ++handoff.requests;
+        const std::size_t first = handoff.added.size();
         Posted posted =
             post(url, endpoint, request.body, kAnswerBytesBase + kAnswerBytesPerCall * request.downloads);
         Aria2Status status = posted.status;
         if (status.ok()) {
-            status = read_multicall_answer(posted.body, request.downloads, handoff.added);
+            status = read_multicall_answer(posted.http_status, posted.body, request.downloads, handoff.added);
         }
-        if (!status.ok()) {
-            // Whether aria2 took them is unknown, unless nothing reached it.
-            const Outcome outcome =
-                status.failure == Aria2Failure::cannot_connect ? Outcome::not_sent : Outcome::unanswered;
-            handoff.added.resize(handoff.added.size() + request.downloads, Aria2Added{outcome, {}, {}});
-            handoff.status = std::move(status);
+        if (status.ok()) {
+            continue;
         }
+        handoff.added.resize(first + request.downloads);  // not sent
+        const auto sent_downloads = [&] {
+            return std::span(downloads).subspan(first, request.downloads);
+        };
+        const auto settle = [&](Outcome outcome) {
+            for (std::size_t i = first; i < handoff.added.size(); ++i) {
+                handoff.added[i].outcome = outcome;
+            }
+        };
+        if (status.failure == Aria2Failure::cannot_connect || status.failure == Aria2Failure::secret_needed) {
+            // Nothing reached aria2.
+        } else if (!posted.sent_whole) {
+            settle(Outcome::not_added);
+            std::string how = status.detail;
+            if (posted.sent > 0) {
+                how = "only " + std::to_string(posted.sent) + " of its " +
+                      std::to_string(request.body.size()) + " bytes; " + how;
+            }
+            status.detail = "the request did not go out whole (" + how + "), so nothing was added";
+            if (status.failure == Aria2Failure::broken) {
+                status.detail +=
+                    " (aria2 closes the connection on a request larger than its --rpc-max-request-size)";
+            }
+        } else if (status.failure == Aria2Failure::unauthorized || status.failure == Aria2Failure::refused) {
+            // aria2 refused the request as a whole: none of its calls ran.
+            settle(Outcome::not_added);
+            status.detail += "; nothing was added";
+        } else {
+            // It went out whole and no answer says what became of it: aria2
+            // itself says whether it holds the downloads.
+            const std::optional<std::vector<Json>> held =
+                endpoint.cancellation != nullptr && endpoint.cancellation->cancelled()
+                    ? std::nullopt
+                    : downloads_held(url, endpoint);
+            if (!held) {
+                settle(Outcome::unanswered);
+                status.detail += "; aria2 could not be asked what it holds, so it may have added them";
+            } else {
+                std::size_t found = 0;
+                for (std::size_t i = 0; i < request.downloads; ++i) {
+                    Aria2Added& one = handoff.added[first + i];
+                    one.gid = gid_held(*held, sent_downloads()[i]);
+                    one.outcome = one.gid.empty() ? Outcome::not_added : Outcome::added;
+                    found += one.gid.empty() ? 0 : 1;
+                }
+                if (found > 0) {
+                    status.detail += "; asked afterwards, aria2 holds " + std::to_string(found) + " of the " +
+                                     std::to_string(request.downloads) + " downloads sent";
+                } else {
+                    status.detail += "; asked afterwards, aria2 holds none of them, so nothing was added";
+                    if (status.failure == Aria2Failure::broken) {
+                        status.detail +=
+                            " (aria2 closes the connection on a request larger than its "
+                            "--rpc-max-request-size)";
+                    }
+                }
+            }
+        }
+        handoff.status = std::move(status);
     }
     mask_secret(handoff.status, endpoint);
     for (Aria2Added& added : handoff.added) {

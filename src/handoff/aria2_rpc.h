@@ -31,7 +31,8 @@ struct Aria2Endpoint {
     // aria2's "/jsonrpc".
     std::string url;
     // aria2's --rpc-secret; empty when it has none. A host that is not a
-    // loopback address is only spoken to with a secret.
+    // loopback address is only spoken to with a secret, and without one
+    // nothing is sent over a connection to any other address.
     std::string secret;
     std::chrono::milliseconds connect_timeout{std::chrono::seconds(10)};
     // For the whole of one request and its answer.
@@ -44,7 +45,7 @@ struct Aria2Endpoint {
 enum class Aria2Failure {
     none,
     bad_url,         // not an http or https URL
-    secret_needed,   // a host that is not a loopback address, and no secret
+    secret_needed,   // a host (or an address connected to) that is not a loopback address, and no secret
     cannot_connect,  // connection refused, host not found, or the connection attempt timed out
     timed_out,       // no whole answer within the time limit
     broken,          // the connection broke, or another failure of the transfer
@@ -67,9 +68,15 @@ struct Aria2Status {
 // No user name, password or path. Empty when the URL cannot be read.
 std::string aria2_where(const Aria2Endpoint& endpoint);
 
-// Whether `host`, as a URL names it, is a loopback address: localhost,
-// 127.0.0.0/8, [::1], or an IPv4 loopback address in its IPv6 form.
+// Whether `host`, as a URL names it, is a loopback address without asking a
+// resolver: localhost (which curl answers itself), 127.0.0.0/8, [::1], or an
+// IPv4 loopback address in its IPv6 form. Any other name is not, even one
+// that a resolver would say is ("localhost.", "127.0.0.1.").
 bool is_loopback_host(std::string_view host);
+
+// Whether `address`, a numeric IPv4 or IPv6 address without brackets (as
+// curl names the address it connected to), is a loopback address.
+bool is_loopback_address(std::string_view address);
 
 // The checks made before anything is sent: an http or https URL, and a
 // secret for a host that is not a loopback address.
@@ -99,7 +106,11 @@ struct Aria2Added {
         not_sent,    // it never reached aria2 (see the hand-off's status)
         added,       // aria2 took it: `gid`
         refused,     // aria2 answered with an error: `error`
-        unanswered,  // it was sent, but no answer came back: aria2 may have taken it
+        unanswered,  // it was sent, no answer came back, and aria2 could not be asked: it may have taken it
+        // aria2 did not take it: its request did not go out whole, aria2 refused
+        // that request as a whole, or aria2, asked afterwards, holds no such
+        // download (see the hand-off's status)
+        not_added,
     };
     Outcome outcome = Outcome::not_sent;
     std::string gid;
@@ -131,13 +142,16 @@ std::vector<Aria2Request> aria2_multicall_requests(const std::vector<Aria2Downlo
                                                    std::size_t max_bytes = kMaxAria2RequestBytes);
 
 // Reads aria2's answer to a multicall of `calls` aria2.addUri calls (the
-// whole JSON-RPC response). Appends one entry per call to `added`, added or
-// refused; the status says when the answer as a whole is not one, and then
-// nothing is appended.
-Aria2Status read_multicall_answer(std::string_view answer, std::size_t calls, std::vector<Aria2Added>& added);
+// HTTP status and the whole JSON-RPC response). Appends one entry per call to
+// `added`, added or refused; the status says when the answer as a whole is
+// not one, and then nothing is appended.
+Aria2Status read_multicall_answer(long http_status, std::string_view answer, std::size_t calls,
+                                  std::vector<Aria2Added>& added);
 
 // Adds `downloads` to the aria2 at `endpoint`. Stops at the first request
-// that fails as a whole.
+// that fails as a whole. A request that went out whole but got no answer
+// that says what became of it is followed by a question to aria2: which of
+// its downloads it holds (by address and file name).
 Aria2Handoff add_to_aria2(const Aria2Endpoint& endpoint, const std::vector<Aria2Download>& downloads,
                           const Aria2DownloadOptions& options);
 

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/capability.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -155,6 +157,37 @@ std::string temporary_name(const std::string& folder) {
     return in_folder(folder, name);
 }
 
+// Whether this process may act on a file as its owner would, whoever owns it
+// (CAP_FOWNER, which root has unless it was taken away).
+bool may_act_as_any_owner() {
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    header.pid = 0;
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
+    if (syscall(SYS_capget, &header, data.data()) != 0) {
+        return false;
+    }
+    return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+}
+
+// Why the file `existing` at `target` cannot be replaced by another under its
+// name, or empty. In a folder with the sticky bit (/tmp) only the owner of
+// the file or of the folder may take a name from a file; being allowed to
+// write the file is not enough.
+std::string why_not_replaceable(const std::string& target, const struct stat& existing) {
+    struct stat folder {};
+    if (stat(folder_of(target).c_str(), &folder) != 0) {
+        return "cannot look at its folder: " + system_words(errno);
+    }
+    const uid_t user = geteuid();
+    if ((folder.st_mode & S_ISVTX) != 0 && existing.st_uid != user && folder.st_uid != user &&
+        !may_act_as_any_owner()) {
+        return "cannot replace it: it is another user's file in a folder with the sticky bit, where only "
+               "its owner may replace it";
+    }
+    return {};
+}
+
 // How many links are followed before giving up, as the system does.
 constexpr int kMaxLinks = 40;
 
@@ -231,6 +264,12 @@ void ReplacingFile::open_replacement(const std::string& target, const struct sta
         // (unless the user may write anything, as root may).
         if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
             open_error_ = "cannot write to it: " + system_words(errno);
+            return;
+        }
+        // Found now rather than when the records are complete: the run
+        // would otherwise fetch every page for nothing.
+        if (std::string why = why_not_replaceable(target, *existing); !why.empty()) {
+            open_error_ = std::move(why);
             return;
         }
         mode_ = existing->st_mode & 0777;

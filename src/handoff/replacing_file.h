@@ -32,8 +32,9 @@ public:
     };
 
     // Looks at what stands at `path` and opens what the records go to. Check
-    // `is_open`: FILE may be refused (a folder, a file the user may not write,
-    // a folder where no file can be made) before any page is fetched. A FIFO
+    // `is_open`: FILE may be refused (a folder, a file the user may not write
+    // or may not replace, a folder where no file can be made) before any page
+    // is fetched. A FIFO
     // is opened here, and like `>` waits for its reader.
     explicit ReplacingFile(std::string path, Temporary temporary = Temporary::unnamed);
 

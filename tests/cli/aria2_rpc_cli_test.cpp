@@ -364,6 +364,84 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\"params\":[\"token:***\",[\"http://\n"}),
     [](const ::testing::TestParamInfo<QuotingCase>& case_info) { return std::string(case_info.param.name); });
 
+TEST(Aria2RpcCli, ARequestAboveAria2sMaxRequestSizeSaysNothingWasAdded) {
+    // aria2 drops the connection on a request above its limit; the version
+    // asked first fits, the lessons do not.
+    LocalHttpServer server;
+    serve_course(server, {{"第1课", "引言", "1.mp4", "video one"},
+                          {"第2课", "函数", "2.mp4", "video two"},
+                          {"第3课", "极限", "3.mp4", "video three"}});
+    TemporaryFolder downloads;
+    const RunningAria2 aria2({downloads.path(""), "", server.origin()}, {"--rpc-max-request-size=400"});
+
+    const ChildResult run =
+        run_cli({"course", server.url("/course"), "--aria2-rpc", aria2.rpc_url()}, proxied_by(server));
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_THAT(
+        run.err,
+        AllOf(HasSubstr("lesson 1: 01 第1课 引言.mp4: not added to aria2\n"),
+              HasSubstr("lesson 3: 03 第3课 极限.mp4: not added to aria2\n"),
+              HasSubstr("the connection to aria2 at 127.0.0.1:" + std::to_string(aria2.port()) + " failed: "),
+              HasSubstr("nothing was added"), HasSubstr("3 of 3 lessons not added to aria2"),
+              Not(HasSubstr("may have added"))));
+    EXPECT_EQ(downloads_held(aria2), 0);
+}
+
+TEST(Aria2RpcCli, AServerErrorToTheLessonsIsNamedWithItsStatusAndAria2IsAskedWhatItHolds) {
+    LocalHttpServer server;
+    serve_course(server, {{"第1课", "引言", "1.mp4", "video one"}});
+    LocalHttpServer fake_aria2;
+    Route version;
+    version.response = http_response(
+        200, R"({"id":"tavrin-links","jsonrpc":"2.0","result":{"enabledFeatures":[],"version":"1.36.0"}})");
+    Route server_error;
+    server_error.response = http_response(500, "<html>Internal Server Error</html>");
+    Route holds_none;
+    holds_none.response =
+        http_response(200, R"({"id":"tavrin-links","jsonrpc":"2.0","result":[[[]],[[]],[[]]]})");
+    fake_aria2.set_answers("/jsonrpc", {version, server_error, holds_none});
+
+    const ChildResult run = run_cli(
+        {"course", server.url("/course"), "--aria2-rpc", fake_aria2.url("/jsonrpc")}, proxied_by(server));
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_THAT(run.err, AllOf(HasSubstr("lesson 1: 01 第1课 引言.mp4: not added to aria2\n"),
+                               HasSubstr("(HTTP status 500, answer begins \"<html>Internal Server Error"),
+                               HasSubstr("asked afterwards, aria2 holds none of them, so nothing was added"),
+                               Not(HasSubstr("HTTP status 200"))));
+    EXPECT_EQ(fake_aria2.request_count(), 3u);  // the version, the lessons, the question
+}
+
+class LookedUpLoopbackName : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LookedUpLoopbackName, NeedsTheSecretAndNothingIsSent) {
+    // A name with a trailing dot goes to the resolver, which may answer with
+    // any address: it is refused before any lookup, any fetch, any request.
+    LocalHttpServer server;
+    serve_course(server, {{"第1课", "引言", "1.mp4", "video"}});
+    LocalHttpServer fake_aria2;
+    fake_aria2.set_response(
+        "/jsonrpc",
+        http_response(200, R"({"id":"tavrin-links","jsonrpc":"2.0","result":{"version":"1.36.0"}})"));
+    const std::string url =
+        "http://" + std::string(GetParam()) + ":" + std::to_string(fake_aria2.port()) + "/jsonrpc";
+
+    const ChildResult run =
+        run_cli({"course", server.url("/course"), "--aria2-rpc", url}, proxied_by(server));
+
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_THAT(run.out, IsEmpty());
+    EXPECT_THAT(run.err, HasSubstr("tavrin-links-cli: --aria2-rpc: " + std::string(GetParam()) +
+                                   " is not a loopback address; an aria2 that others can reach over the "
+                                   "network is sent nothing without its secret"));
+    EXPECT_EQ(server.request_count(), 0u);
+    EXPECT_EQ(fake_aria2.connection_count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LookedUpLoopbackName,
+                         ::testing::Values("localhost.", "LOCALHOST.", "127.0.0.1.", "127.0.0.2."));
+
 struct SecretFileCase {
     const char* name;
     std::string content;

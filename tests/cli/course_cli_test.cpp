@@ -347,7 +347,7 @@ TEST(CourseCli, AnOutputFileThatCannotBeMadeStopsTheRunBeforeAnyFetch) {
     for (const auto& [output, reason] : outputs) {
         const ChildResult run =
             run_cli({"course", server.url("/course"), "--output", output}, proxied_by(server));
-        EXPECT_EQ(run.exit_status, 1) << output;
+        EXPECT_EQ(run.exit_status, 2) << output;  // a usage error
         EXPECT_THAT(run.err, HasSubstr(output + ": " + reason));
     }
     EXPECT_EQ(server.request_count(), 0u);

@@ -36,6 +36,8 @@ using ::testing::IsEmpty;
 const std::string kRecords =
     "第1课\t引言\thttp://www.tavrin.com/lesson/1\thttp://res.tavrin.com/resources/1.mp4\n";
 const std::string kEarlier = "earlier list\n";
+// Follows the reason of a usage error.
+const std::string kUsageHint = "\nRun 'tavrin-links-cli --help' for more.\n";
 
 // The system's unprivileged user, "nobody".
 std::optional<ChildIdentity> unprivileged_user() {
@@ -222,14 +224,45 @@ INSTANTIATE_TEST_SUITE_P(
                             // `>` writes it for root, and so does the program.
                             expect_replaced(scene, run, path, 0444);
                         } else {
-                            EXPECT_EQ(run.exit_status, 1);
+                            EXPECT_EQ(run.exit_status, 2);
                             EXPECT_EQ(run.err, "tavrin-links-cli: " + path +
-                                                   ": cannot write to it: Permission denied\n");
+                                                   ": cannot write to it: Permission denied" + kUsageHint);
                             EXPECT_EQ(scene.folder.read("course.txt"), kEarlier);
                             EXPECT_EQ(stat_of(path).st_mode & 07777, 0444u);
                             EXPECT_EQ(scene.server.request_count(), 0u);  // refused before any fetch
                         }
                         EXPECT_THAT(scene.folder.names(), ElementsAre("course.txt"));
+                    }},
+        // Writable by all, but in a shared folder with the sticky bit (as
+        // /tmp) only its owner, the folder's owner or root may replace it.
+        Destination{"AnotherUsersFileInAStickyFolder",
+                    [](Scene& scene) {
+                        const std::string shared = scene.folder.path("shared");
+                        std::filesystem::create_directory(shared);
+                        chmod(shared.c_str(), 01777);
+                        scene.folder.write("shared/course.txt", kEarlier);
+                        chmod(scene.folder.path("shared/course.txt").c_str(), 0666);
+                        return scene.folder.path("shared/course.txt");
+                    },
+                    [](Scene& scene, const ChildResult& run) {
+                        const std::string path = scene.folder.path("shared/course.txt");
+                        if (scene.identity().run_as) {
+                            EXPECT_EQ(run.exit_status, 2);
+                            EXPECT_EQ(run.err, "tavrin-links-cli: " + path +
+                                                   ": cannot replace it: it is another user's file in a "
+                                                   "folder with the sticky bit, where only its owner may "
+                                                   "replace it" +
+                                                   kUsageHint);
+                            EXPECT_EQ(scene.folder.read("shared/course.txt"), kEarlier);
+                            EXPECT_EQ(stat_of(path).st_uid, geteuid());
+                            EXPECT_EQ(scene.server.request_count(), 0u);  // refused before any fetch
+                        } else {
+                            // The test's own file (or root, who may replace any).
+                            expect_replaced(scene, run, path, 0666);
+                        }
+                        EXPECT_THAT(scene.folder.names(), ElementsAre("shared"));
+                        EXPECT_THAT(TemporaryFolder::names_in(path.substr(0, path.rfind('/'))),
+                                    ElementsAre("course.txt"));
                     }},
         Destination{
             "SymlinkToAFile",
@@ -281,10 +314,12 @@ INSTANTIATE_TEST_SUITE_P(
                         if (scene.identity().run_as) {
                             // The test's pipe is not the user's to open again,
                             // for `>` neither.
-                            EXPECT_EQ(run.exit_status, 1);
-                            EXPECT_EQ(
-                                run.err,
-                                "tavrin-links-cli: /dev/stdout: cannot write to it: Permission denied\n");
+                            EXPECT_EQ(run.exit_status, 2);
+                            EXPECT_EQ(run.err,
+                                      std::string("tavrin-links-cli: /dev/stdout: cannot write to it: "
+                                                  "Permission denied") +
+                                          kUsageHint);
+                            EXPECT_EQ(scene.server.request_count(), 0u);
                         } else {
                             EXPECT_EQ(run.exit_status, 0) << run.err;
                             EXPECT_EQ(run.out, kRecords);
@@ -316,9 +351,9 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         Destination{"Folder", [](Scene& scene) { return scene.subfolder("course"); },
                     [](Scene& scene, const ChildResult& run) {
-                        EXPECT_EQ(run.exit_status, 1);
+                        EXPECT_EQ(run.exit_status, 2);
                         EXPECT_EQ(run.err, "tavrin-links-cli: " + scene.folder.path("course") +
-                                               ": a folder, not a file\n");
+                                               ": a folder, not a file" + kUsageHint);
                         EXPECT_EQ(scene.server.request_count(), 0u);
                         EXPECT_THAT(scene.folder.names(), ElementsAre("course"));
                         EXPECT_THAT(TemporaryFolder::names_in(scene.folder.path("course")), IsEmpty());

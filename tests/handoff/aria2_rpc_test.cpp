@@ -53,7 +53,11 @@ TEST_P(LoopbackHost, OnlyAddressesOfThisMachineAreLoopback) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoopbackHost,
-    ::testing::Values(HostCase{"localhost", true}, HostCase{"LocalHost", true}, HostCase{"localhost.", true},
+    ::testing::Values(HostCase{"localhost", true}, HostCase{"LocalHost", true},
+                      // Names a resolver is asked about, whatever they look like.
+                      HostCase{"localhost.", false}, HostCase{"LOCALHOST.", false},
+                      HostCase{"127.0.0.1.", false}, HostCase{"[::1].", false},
+                      HostCase{"localhost..", false}, HostCase{"sub.localhost", false},
                       HostCase{"127.0.0.1", true}, HostCase{"127.255.255.254", true}, HostCase{"[::1]", true},
                       HostCase{"[0:0:0:0:0:0:0:1]", true}, HostCase{"[::1%25lo]", true},
                       HostCase{"[::ffff:127.0.0.1]", true}, HostCase{"128.0.0.1", false},
@@ -62,6 +66,32 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"[::ffff:10.0.0.1]", false}, HostCase{"nas.example", false},
                       HostCase{"localhost.example.com", false}, HostCase{"127.0.0.1.example.com", false},
                       HostCase{"", false}, HostCase{"::1", false}));
+
+struct AddressCase {
+    const char* address;
+    bool loopback;
+};
+
+void PrintTo(const AddressCase& c, std::ostream* os) {
+    *os << '"' << c.address << '"';
+}
+
+class ConnectedAddress : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(ConnectedAddress, OnlyLoopbackAddressesAreTakenWithoutASecret) {
+    EXPECT_EQ(is_loopback_address(GetParam().address), GetParam().loopback);
+}
+
+// As curl names the address it connected to: no brackets, no names.
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectedAddress,
+                         ::testing::Values(AddressCase{"127.0.0.1", true}, AddressCase{"127.1.2.3", true},
+                                           AddressCase{"::1", true}, AddressCase{"::ffff:127.0.0.1", true},
+                                           AddressCase{"10.77.0.1", false}, AddressCase{"0.0.0.0", false},
+                                           AddressCase{"128.0.0.1", false}, AddressCase{"::", false},
+                                           AddressCase{"fe80::1", false},
+                                           AddressCase{"::ffff:10.77.0.1", false},
+                                           AddressCase{"[::1]", false}, AddressCase{"localhost", false},
+                                           AddressCase{"127.0.0.1.", false}, AddressCase{"", false}));
 
 struct EndpointCase {
     const char* name;
@@ -98,6 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
         EndpointCase{"LoopbackLookalike", "http://127.0.0.1.example.com/jsonrpc", "",
                      Aria2Failure::secret_needed},
         EndpointCase{"AnyAddress", "http://0.0.0.0:6800/jsonrpc", "", Aria2Failure::secret_needed},
+        // A trailing dot makes a name that is looked up.
+        EndpointCase{"LocalhostWithTrailingDot", "http://localhost.:6800/jsonrpc", "",
+                     Aria2Failure::secret_needed},
+        EndpointCase{"LoopbackAddressWithTrailingDot", "http://127.0.0.1.:6800/jsonrpc", "",
+                     Aria2Failure::secret_needed},
+        EndpointCase{"TrailingDotWithSecret", "http://localhost.:6800/jsonrpc", "s", Aria2Failure::none},
         EndpointCase{"WebSocket", "ws://127.0.0.1:6800/jsonrpc", "", Aria2Failure::bad_url},
         EndpointCase{"Ftp", "ftp://127.0.0.1/jsonrpc", "s", Aria2Failure::bad_url},
         EndpointCase{"NoScheme", "127.0.0.1:6800/jsonrpc", "", Aria2Failure::bad_url},
@@ -242,6 +278,7 @@ struct AnswerCase {
     Aria2Failure failure;
     std::vector<Aria2Added> added;  // when the answer as a whole is one
     std::string detail = {};        // part of the status's detail
+    long http_status = 200;         // of the answer
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os) {
@@ -253,7 +290,8 @@ class MulticallAnswer : public ::testing::TestWithParam<AnswerCase> {};
 TEST_P(MulticallAnswer, GivesEachDownloadWhatAria2SaidOrSaysWhyItCannot) {
     std::vector<Aria2Added> added;
 
-    const Aria2Status status = read_multicall_answer(GetParam().answer, GetParam().calls, added);
+    const Aria2Status status =
+        read_multicall_answer(GetParam().http_status, GetParam().answer, GetParam().calls, added);
 
     EXPECT_EQ(status.failure, GetParam().failure);
     EXPECT_THAT(status.detail, HasSubstr(GetParam().detail));
@@ -334,6 +372,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "another request"},
         AnswerCase{"NotJsonRpc", R"({"result":[["a"]]})", 1, Aria2Failure::not_aria2, {}, "not a JSON-RPC"},
         AnswerCase{"NotJson", "<html>404</html>", 1, Aria2Failure::not_aria2, {}, "<html>404</html>"},
+        // The status the answer came with is named, not the one aria2 would give.
+        AnswerCase{"ServerError",
+                   "<html>Internal Server Error</html>",
+                   1,
+                   Aria2Failure::not_aria2,
+                   {},
+                   "HTTP status 500, answer begins \"<html>Internal",
+                   500},
         AnswerCase{"Empty", "", 1, Aria2Failure::not_aria2, {}},
         AnswerCase{"CutShort",
                    answer_with(R"([["2089b05ecca3d829"])").substr(0, 50),
@@ -380,6 +426,10 @@ struct FailingServerCase {
     Route route;  // of /jsonrpc
     Aria2Failure failure;
     std::string detail;  // part of the status's detail
+    // What became of each download: a request refused as a whole added
+    // nothing; otherwise aria2 is asked, here gets the same answer again, and
+    // so whether aria2 took them is not known.
+    Outcome outcome = Outcome::unanswered;
 };
 
 void PrintTo(const FailingServerCase& c, std::ostream* os) {
@@ -418,11 +468,11 @@ TEST_P(FailingServer, IsNamedAndEveryDownloadSaysWhetherItWasSent) {
     EXPECT_EQ(version.status.failure, GetParam().failure);
     EXPECT_THAT(version.status.detail, HasSubstr(GetParam().detail));
     EXPECT_EQ(handoff.status.failure, GetParam().failure);
+    EXPECT_THAT(handoff.status.detail, HasSubstr(GetParam().detail));
     EXPECT_EQ(handoff.requests, 1u);
     ASSERT_THAT(handoff.added, SizeIs(2));
     for (const Aria2Added& added : handoff.added) {
-        // The request went out; whether aria2 took it is not known.
-        EXPECT_EQ(added.outcome, Outcome::unanswered);
+        EXPECT_EQ(added.outcome, GetParam().outcome);
     }
 }
 
@@ -431,6 +481,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailingServerCase{"NotFound", answering(http_response(404, "<html>Not Found</html>")),
                           Aria2Failure::not_aria2, "HTTP status 404"},
+        FailingServerCase{"ServerError", answering(http_response(500, "<html>Internal Server Error</html>")),
+                          Aria2Failure::not_aria2, "HTTP status 500"},
         FailingServerCase{"WebPage", answering(http_response(200, "<html><body>Welcome</body></html>")),
                           Aria2Failure::not_aria2, "<html><body>Welcome"},
         // The secret must not follow a redirect to wherever it points.
@@ -440,12 +492,157 @@ INSTANTIATE_TEST_SUITE_P(
             "WholeRequestUnauthorized",
             answering(json_rpc_response(
                 400, R"({"id":"tavrin-links","jsonrpc":"2.0","error":{"code":1,"message":"Unauthorized"}})")),
-            Aria2Failure::unauthorized, "Unauthorized"},
+            Aria2Failure::unauthorized, "Unauthorized", Outcome::not_added},
         FailingServerCase{"NeverAnswers", never_answering(), Aria2Failure::timed_out, ""},
         FailingServerCase{"EndlessAnswer", endless_answer(), Aria2Failure::too_large, "bytes"}),
     [](const ::testing::TestParamInfo<FailingServerCase>& case_info) {
         return std::string(case_info.param.name);
     });
+
+// ---------------------------------------------------------------------------
+// A multicall that went out whole but got no answer that says what became of
+// it: aria2 is asked what it holds, and each download is what that says.
+
+// Closes the connection without a byte of an answer.
+Route closing() {
+    Route route = answering(http_response(200, "never sent"));
+    route.delivery = Delivery::cut;
+    route.cut_after = 0;
+    return route;
+}
+
+// One download as aria2 lists it: its GID and its one file, saved at `path`
+// from `uri`.
+Json listed(const std::string& gid, const std::string& path, const std::string& uri) {
+    return {{"gid", gid},
+            {"files", Json::array({{{"index", "1"},
+                                    {"path", path},
+                                    {"uris", Json::array({{{"status", "waiting"}, {"uri", uri}}})}}})}};
+}
+
+// aria2's answer to the question: its active, waiting and ended downloads,
+// each list as the result of one call of a multicall.
+Route holding(const Json& active, const Json& waiting, const Json& stopped) {
+    const Json answer = {
+        {"id", "tavrin-links"},
+        {"jsonrpc", "2.0"},
+        {"result", Json::array({Json::array({active}), Json::array({waiting}), Json::array({stopped})})}};
+    return answering(json_rpc_response(200, answer.dump()));
+}
+
+struct UnsettledCase {
+    const char* name;
+    std::vector<Route> answers;  // to the multicall, then to the question
+    Aria2Failure failure;
+    std::vector<std::string> detail;  // parts of the status's detail
+    std::vector<Aria2Added> added;    // outcome and GID of each download
+};
+
+void PrintTo(const UnsettledCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnsettledRequest : public ::testing::TestWithParam<UnsettledCase> {};
+
+TEST_P(UnsettledRequest, Aria2SaysWhatItHoldsBeforeAnyDownloadIsCalledUnknown) {
+    LocalHttpServer server;
+    server.set_answers("/jsonrpc", GetParam().answers);
+    Aria2Endpoint endpoint = endpoint_at(server.url("/jsonrpc"));
+    endpoint.time_limit = std::chrono::seconds(5);
+
+    const Aria2Handoff handoff =
+        add_to_aria2(endpoint, numbered_downloads(2), Aria2DownloadOptions{"/videos"});
+
+    EXPECT_EQ(handoff.status.failure, GetParam().failure);
+    for (const std::string& part : GetParam().detail) {
+        EXPECT_THAT(handoff.status.detail, HasSubstr(part));
+    }
+    EXPECT_EQ(handoff.requests, 1u);
+    EXPECT_EQ(server.request_count(), 2u);  // the multicall and the question
+    ASSERT_THAT(handoff.added, SizeIs(GetParam().added.size()));
+    for (std::size_t i = 0; i < handoff.added.size(); ++i) {
+        EXPECT_EQ(handoff.added[i].outcome, GetParam().added[i].outcome) << i;
+        EXPECT_EQ(handoff.added[i].gid, GetParam().added[i].gid) << i;
+    }
+}
+
+const std::vector<Aria2Download> kTwo = numbered_downloads(2);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnsettledRequest,
+    ::testing::Values(
+        UnsettledCase{
+            "ClosedAndAria2HoldsNone",
+            {closing(), holding(Json::array(),
+                                Json::array({listed("00000000000000a1", "/videos/9.mp4", kAddress + "?n=9")}),
+                                Json::array())},
+            Aria2Failure::broken,
+            {"aria2 holds none of them, so nothing was added"},
+            {{Outcome::not_added, "", ""}, {Outcome::not_added, "", ""}}},
+        // Only address and name together are the download that was sent.
+        UnsettledCase{
+            "ClosedAndAria2HoldsOne",
+            {closing(),
+             holding(Json::array({listed("00000000000000a1", "/videos/other.mp4", kTwo[0].address)}),
+                     Json::array({listed("00000000000000b2", "/videos/2.mp4", kTwo[1].address)}),
+                     Json::array({listed("00000000000000c3", "/videos/1.mp4", kAddress + "?n=3")}))},
+            Aria2Failure::broken,
+            {"aria2 holds 1 of the 2 downloads sent"},
+            {{Outcome::not_added, "", ""}, {Outcome::added, "00000000000000b2", ""}}},
+        // Ended downloads count: aria2 took them.
+        UnsettledCase{"ServerErrorAndAria2HoldsBothEnded",
+                      {answering(http_response(500, "<html>Internal Server Error</html>")),
+                       holding(Json::array(), Json::array(),
+                               Json::array({listed("00000000000000d4", "/videos/1.mp4", kTwo[0].address),
+                                            listed("00000000000000e5", "/videos/2.mp4", kTwo[1].address)}))},
+                      Aria2Failure::not_aria2,
+                      {"HTTP status 500", "aria2 holds 2 of the 2 downloads sent"},
+                      {{Outcome::added, "00000000000000d4", ""}, {Outcome::added, "00000000000000e5", ""}}},
+        UnsettledCase{"ServerErrorAndAria2HoldsNone",
+                      {answering(http_response(500, "<html>Internal Server Error</html>")),
+                       holding(Json::array(), Json::array(), Json::array())},
+                      Aria2Failure::not_aria2,
+                      {"HTTP status 500", "nothing was added"},
+                      {{Outcome::not_added, "", ""}, {Outcome::not_added, "", ""}}},
+        UnsettledCase{"ClosedAndTheQuestionUnanswered",
+                      {closing(), closing()},
+                      Aria2Failure::broken,
+                      {"aria2 could not be asked what it holds, so it may have added them"},
+                      {{Outcome::unanswered, "", ""}, {Outcome::unanswered, "", ""}}},
+        UnsettledCase{
+            "ClosedAndTheQuestionRefused",
+            {closing(),
+             answering(json_rpc_response(400, R"({"id":"tavrin-links","jsonrpc":"2.0","error":{"code":1,)"
+                                              R"("message":"Unauthorized"}})"))},
+            Aria2Failure::broken,
+            {"may have added them"},
+            {{Outcome::unanswered, "", ""}, {Outcome::unanswered, "", ""}}}),
+    [](const ::testing::TestParamInfo<UnsettledCase>& case_info) {
+        return std::string(case_info.param.name);
+    });
+
+TEST(Aria2Client, ARequestCutWhileItWasSentAddedNothingAndAria2IsNotAsked) {
+    // As aria2 drops a request above its --rpc-max-request-size: the
+    // connection closes after the head, long before the body went out.
+    LocalHttpServer server;
+    Route reset;
+    reset.response = http_response(200, "never sent");
+    reset.delivery = Delivery::reset;
+    server.set_route("/jsonrpc", reset);
+    std::vector<Aria2Download> downloads = numbered_downloads(1);
+    downloads[0].address += std::string(std::size_t{32} * 1024 * 1024, 'x');
+
+    const Aria2Handoff handoff = add_to_aria2(endpoint_at(server.url("/jsonrpc")), downloads, {});
+
+    EXPECT_EQ(handoff.status.failure, Aria2Failure::broken);
+    EXPECT_THAT(handoff.status.detail,
+                AllOf(MatchesRegex("the request did not go out whole \\(.+\\), so nothing "
+                                   "was added \\(aria2 closes the connection on a request larger than its "
+                                   "--rpc-max-request-size\\)")));
+    ASSERT_THAT(handoff.added, SizeIs(1));
+    EXPECT_EQ(handoff.added[0].outcome, Outcome::not_added);
+    EXPECT_EQ(server.request_count(), 1u);  // nothing asked after
+}
 
 TEST(Aria2Client, ARedirectIsNotFollowed) {
     LocalHttpServer server;
@@ -492,6 +689,20 @@ TEST(Aria2Client, AHostOffThisMachineWithoutASecretIsNotEvenConnectedTo) {
     ASSERT_THAT(handoff.added, SizeIs(2));
     EXPECT_EQ(handoff.added[0].outcome, Outcome::not_sent);
     EXPECT_EQ(server.request_count(), 0u);
+}
+
+TEST(Aria2Client, LocalhostWithoutASecretIsConnectedToOnThisMachine) {
+    // curl answers "localhost" itself; the address it connects to is checked
+    // again before the request goes out, and a loopback one passes.
+    LocalHttpServer server;
+    server.set_response("/jsonrpc", json_rpc_response(200, kVersionAnswer));
+
+    const Aria2Version version =
+        aria2_version(endpoint_at("http://localhost:" + std::to_string(server.port()) + "/jsonrpc"));
+
+    EXPECT_TRUE(version.status.ok()) << version.status.detail;
+    EXPECT_EQ(version.version, "1.36.0");
+    EXPECT_EQ(server.request_count(), 1u);
 }
 
 // Sets environment variables for the life of the object.
@@ -636,6 +847,37 @@ TEST_F(RealAria2, AListLongerThanOneRequestMayHoldGoesInSeveral) {
         EXPECT_EQ(added.outcome, Outcome::added) << added.error;
     }
     EXPECT_EQ(downloads_held(), 8);
+}
+
+TEST(RealAria2Limits, ARequestAboveItsMaxRequestSizeAddsNothingAndSaysSo) {
+    std::string dir = testing::TempDir() + "aria2-limit-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    {
+        const RunningAria2 aria2({dir, "", ""}, {"--rpc-max-request-size=4K"});
+        // About 10 KiB in one request; addresses that refuse every connection.
+        const RefusingPort refusing;
+        std::vector<Aria2Download> downloads;
+        for (int i = 1; i <= 8; ++i) {
+            downloads.push_back(
+                {refusing.url("/" + std::to_string(i) + std::string(1200, 'x')), std::to_string(i) + ".mp4"});
+        }
+
+        const Aria2Handoff handoff = add_to_aria2(endpoint_at(aria2.rpc_url()), downloads, {});
+
+        EXPECT_EQ(handoff.status.failure, Aria2Failure::broken);
+        EXPECT_THAT(handoff.status.detail, HasSubstr("nothing was added"));
+        ASSERT_THAT(handoff.added, SizeIs(8));
+        for (const Aria2Added& added : handoff.added) {
+            EXPECT_EQ(added.outcome, Outcome::not_added);
+        }
+        const Json stat = Json::parse(aria2.call("aria2.getGlobalStat"), nullptr, false);
+        ASSERT_TRUE(stat.is_object()) << "aria2 still answers";
+        EXPECT_EQ(stat["result"].value("numWaiting", ""), "0");
+        EXPECT_EQ(stat["result"].value("numActive", ""), "0");
+        EXPECT_EQ(stat["result"].value("numStoppedTotal", ""), "0");
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 TEST_F(RealAria2, AnAddressAria2CannotUseIsItsErrorAndTheOthersAreAdded) {

@@ -101,7 +101,10 @@ std::string post(std::uint16_t port, const std::string& body) {
 
 }  // namespace
 
-RunningAria2::RunningAria2(Options options) : options_(std::move(options)) {
+RunningAria2::RunningAria2(Options options) : RunningAria2(std::move(options), {}) {}
+
+RunningAria2::RunningAria2(Options options, std::vector<std::string> more)
+    : options_(std::move(options)), more_(std::move(more)) {
     if (access(TAVRIN_ARIA2C, X_OK) != 0) {
         throw std::runtime_error("aria2c not found; scripts/install-deps.sh test installs it");
     }
@@ -158,6 +161,7 @@ bool RunningAria2::start(std::uint16_t port) {
     if (!options_.proxy.empty()) {
         arguments.push_back("--all-proxy=" + options_.proxy);
     }
+    arguments.insert(arguments.end(), more_.begin(), more_.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tavrin::test {
 
@@ -29,6 +30,8 @@ public:
 
     // Throws std::runtime_error when aria2c is missing or does not start.
     explicit RunningAria2(Options options);
+    // With more options of aria2c ("--rpc-max-request-size=4K").
+    RunningAria2(Options options, std::vector<std::string> more);
     ~RunningAria2();
     RunningAria2(const RunningAria2&) = delete;
     RunningAria2& operator=(const RunningAria2&) = delete;
@@ -47,6 +50,7 @@ private:
     void stop();
 
     Options options_;
+    std::vector<std::string> more_;
     pid_t pid_ = -1;
     std::uint16_t port_ = 0;
 };
