@@ -138,6 +138,7 @@ CourseCommand::CourseCommand(CLI::App& app, const Site& site)
         ->type_name("DIR")
         ->check(not_empty("folder name"))
         ->needs(aria2_option_);
+    cookies_.add_to(command_);
 }
 
 int CourseCommand::run(Console& console) const {
@@ -171,6 +172,14 @@ int CourseCommand::run(Console& console) const {
         request.course_fetch.time_limit = std::chrono::seconds(timeout_seconds_);
         request.lessons.fetch.time_limit = std::chrono::seconds(timeout_seconds_);
     }
+    RunCookies cookies = read_run_cookies(cookies_.source(), site_, {course_url_}, console.err);
+    if (!cookies.error.empty()) {
+        return usage_error(cookies.error);
+    }
+    // The course page and every lesson page (the lessons' links are pages of
+    // the same site) carry them.
+    request.course_fetch.cookie_lines = cookies.lines;
+    request.lessons.fetch.cookie_lines = std::move(cookies.lines);
     return run_course(request, site_, console);
 }
 

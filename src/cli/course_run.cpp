@@ -6,9 +6,9 @@
 
 #include "cli/chosen_lessons.h"
 #include "cli/course_reading.h"
-#include "handoff/replacing_file.h"
 #include "cli/reported_resolve.h"
 #include "handoff/lesson_file_names.h"
+#include "handoff/replacing_file.h"
 #include "listing/course_page.h"
 #include "text/url_password.h"
 
@@ -108,7 +108,8 @@ private:
         std::optional<CoursePageLessons> page(std::in_place, std::move(fetched.body), fetched.response());
         report_unreadable_bytes(request_.course_url, page->read(), console_.err);
         if (page->size() == 0) {
-            stop(shown_url_ + ": " + no_lessons_reason(page->read(), fetched));
+            stop(shown_url_ + ": " +
+                 no_lessons_reason(page->read(), fetched, !request_.course_fetch.cookie_lines.empty()));
             return std::nullopt;
         }
         return page;
