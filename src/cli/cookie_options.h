@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cookies/browser_profiles.h"
+#include "cookies/cookie_jar.h"
 #include "cookies/cookie_source.h"
 #include "cookies/key_provider.h"
 #include "listing/site.h"
@@ -38,6 +39,8 @@ private:
 // The cookies of one run, as the Netscape lines FetchOptions carries.
 struct RunCookies {
     std::vector<std::string> lines;
+    // The same cookies, for a download manager they are passed on to.
+    CookieJar jar;
     // Why the source could not be read at all (its file or store, and the
     // reason); empty otherwise. Never holds a cookie.
     std::string error;

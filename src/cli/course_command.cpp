@@ -100,6 +100,11 @@ CourseCommand::CourseCommand(CLI::App& app, const Site& site)
         "it. aria2 saves into its own folder unless --dir DIR is given (a relative DIR\n"
         "is taken from the current folder). Each lesson's line on standard error says\n"
         "what aria2 answered: its GID, or its error.\n"
+        "--pass-cookies (with --format aria2 or --aria2-rpc, and --cookies or\n"
+        "--cookies-from-browser) hands aria2 the cookies of each address's host: a\n"
+        "header=Cookie: line in each entry of the list, or aria2's header option over\n"
+        "RPC. A list file that holds them is written with mode 0600. Without it,\n"
+        "nothing of the cookies leaves the program.\n"
         "Exit status 0 when every chosen lesson gave an address (and was added to\n"
         "aria2), 1 otherwise, with the reasons on standard error.");
     command_->add_option("COURSE_URL", course_url_, "The course page")->capture_default_str();
@@ -139,6 +144,11 @@ CourseCommand::CourseCommand(CLI::App& app, const Site& site)
         ->check(not_empty("folder name"))
         ->needs(aria2_option_);
     cookies_.add_to(command_);
+    command_->add_flag(
+        "--pass-cookies", pass_cookies_,
+        "Hand aria2 the cookies of each download's host (--format aria2: a header=Cookie: line "
+        "in each entry, and an --output file of mode 0600; --aria2-rpc: a header option). "
+        "Without it no cookie leaves the program");
 }
 
 int CourseCommand::run(Console& console) const {
@@ -172,7 +182,15 @@ int CourseCommand::run(Console& console) const {
         request.course_fetch.time_limit = std::chrono::seconds(timeout_seconds_);
         request.lessons.fetch.time_limit = std::chrono::seconds(timeout_seconds_);
     }
-    RunCookies cookies = read_run_cookies(cookies_.source(), site_, {course_url_}, console.err);
+    const CookieSource source = cookies_.source();
+    if (pass_cookies_ && source.kind == CookieSource::Kind::none) {
+        return usage_error("--pass-cookies needs the cookies of --cookies or --cookies-from-browser");
+    }
+    if (pass_cookies_ && !request.aria2 && request.format != CourseFormat::aria2) {
+        return usage_error(
+            "--pass-cookies hands cookies to aria2 only: give it with --format aria2 or --aria2-rpc");
+    }
+    RunCookies cookies = read_run_cookies(source, site_, {course_url_}, console.err);
     if (!cookies.error.empty()) {
         return usage_error(cookies.error);
     }
@@ -180,6 +198,9 @@ int CourseCommand::run(Console& console) const {
     // the same site) carry them.
     request.course_fetch.cookie_lines = cookies.lines;
     request.lessons.fetch.cookie_lines = std::move(cookies.lines);
+    if (pass_cookies_) {
+        request.passed_cookies = std::move(cookies.jar);
+    }
     return run_course(request, site_, console);
 }
 

@@ -36,6 +36,7 @@ private:
     std::string secret_file_;
     std::string aria2_dir_;
     CookieOptions cookies_;
+    bool pass_cookies_ = false;
 };
 
 }  // namespace tavrin

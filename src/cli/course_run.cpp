@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/chosen_lessons.h"
@@ -88,6 +89,9 @@ private:
             write_error_line(console_.err, destination_ + ": " + file_->open_error());
             return false;
         }
+        if (request_.passed_cookies) {
+            file_->make_private();
+        }
         return true;
     }
 
@@ -148,12 +152,16 @@ private:
                     }
                     const std::size_t position = chosen.positions[index];
                     const LessonCells cells = page.cells(position - 1);
-                    resolved.for_aria2.push_back(
-                        {position,
-                         {line.address, file_names.name(position, cells.number, cells.title, line.address)}});
+                    Aria2Download download{
+                        line.address, file_names.name(position, cells.number, cells.title, line.address)};
+                    if (request_.passed_cookies) {
+                        download.cookie_header = cookie_header_for(*request_.passed_cookies, line.address);
+                    }
+                    resolved.for_aria2.push_back({position, std::move(download)});
                 });
         } else {
-            CourseRecordWriter records(request_.format, page.size(), out);
+            CourseRecordWriter records(request_.format, page.size(), out,
+                                       request_.passed_cookies ? &*request_.passed_cookies : nullptr);
             resolved.unresolved =
                 resolve_each([&](std::size_t index, const LineAddress& line, const FetchResult& fetched) {
                     const std::size_t position = chosen.positions[index];
