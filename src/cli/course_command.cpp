@@ -125,6 +125,11 @@ CourseCommand::CourseCommand(CLI::App& app, const Site& site)
         "is taken from the current folder; a control character in it is refused, since\n"
         "aria2 keeps its options one a line). Each lesson's line on standard error\n"
         "says what aria2 answered: its GID, or its error.\n"
+        "--pass-cookies (with --format aria2 or --aria2-rpc, and --cookies or\n"
+        "--cookies-from-browser) hands aria2 the cookies of each address's host: a\n"
+        "header=Cookie: line in each entry of the list, or aria2's header option over\n"
+        "RPC. A list file that holds them is written with mode 0600. Without it,\n"
+        "nothing of the cookies leaves the program.\n"
         "Exit status 0 when every chosen lesson gave an address (and was added to\n"
         "aria2), 1 otherwise, with the reasons on standard error; 2 for a mistake on\n"
         "the command line.");
@@ -165,6 +170,12 @@ CourseCommand::CourseCommand(CLI::App& app, const Site& site)
         ->check(not_empty("folder name"))
         ->check(no_control_character("folder name"))
         ->needs(aria2_option_);
+    cookies_.add_to(command_);
+    command_->add_flag(
+        "--pass-cookies", pass_cookies_,
+        "Hand aria2 the cookies of each download's host (--format aria2: a header=Cookie: line "
+        "in each entry, and an --output file of mode 0600; --aria2-rpc: a header option). "
+        "Without it no cookie leaves the program");
 }
 
 int CourseCommand::run(Console& console) const {
@@ -197,6 +208,25 @@ int CourseCommand::run(Console& console) const {
     if (timeout_seconds_ > 0) {
         request.course_fetch.time_limit = std::chrono::seconds(timeout_seconds_);
         request.lessons.fetch.time_limit = std::chrono::seconds(timeout_seconds_);
+    }
+    const CookieSource source = cookies_.source();
+    if (pass_cookies_ && source.kind == CookieSource::Kind::none) {
+        return usage_error("--pass-cookies needs the cookies of --cookies or --cookies-from-browser");
+    }
+    if (pass_cookies_ && !request.aria2 && request.format != CourseFormat::aria2) {
+        return usage_error(
+            "--pass-cookies hands cookies to aria2 only: give it with --format aria2 or --aria2-rpc");
+    }
+    RunCookies cookies = read_run_cookies(source, site_, {course_url_}, console.err);
+    if (!cookies.error.empty()) {
+        return usage_error(cookies.error);
+    }
+    // The course page and every lesson page (the lessons' links are pages of
+    // the same site) carry them.
+    request.course_fetch.cookie_lines = cookies.lines;
+    request.lessons.fetch.cookie_lines = std::move(cookies.lines);
+    if (pass_cookies_) {
+        request.passed_cookies = std::move(cookies.jar);
     }
     return run_course(request, site_, console);
 }

@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/console.h"
+#include "cli/cookie_options.h"
 #include "listing/site.h"
 
 namespace tavrin {
@@ -34,6 +35,8 @@ private:
     std::string aria2_url_;
     std::string secret_file_;
     std::string aria2_dir_;
+    CookieOptions cookies_;
+    bool pass_cookies_ = false;
 };
 
 }  // namespace tavrin

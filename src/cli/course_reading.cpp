@@ -18,7 +18,7 @@ bool nothing_like_the_page(const FetchResult& fetched) {
 
 }  // namespace
 
-std::string no_lessons_reason(const CoursePageRead& read, const FetchResult& fetched) {
+std::string no_lessons_reason(const CoursePageRead& read, const FetchResult& fetched, bool with_cookies) {
     switch (no_lessons_cause(read, fetched.failure == FetchFailure::server_unavailable)) {
         case NoLessonsCause::none:
             return {};
@@ -32,7 +32,10 @@ std::string no_lessons_reason(const CoursePageRead& read, const FetchResult& fet
         case NoLessonsCause::no_lessons:
             break;
     }
-    return "no lessons on the course page";
+    return with_cookies ? "no lessons on the course page, read with the cookies given; if the course needs "
+                          "signing in, sign in again in the browser they came from"
+                        : "no lessons on the course page; if the course needs signing in, try "
+                          "--cookies-from-browser firefox (or chromium, chrome)";
 }
 
 std::string course_page_failure_reason(const FetchResult& fetched) {
@@ -46,7 +49,9 @@ std::string course_page_failure_reason(const FetchResult& fetched) {
 }
 
 CourseReading::CourseReading(std::string course_url, const FetchOptions& fetch, const LessonTaker& take)
-    : course_url_(std::move(course_url)), fetched_(fetch_page(course_url_, fetch)) {
+    : course_url_(std::move(course_url)),
+      with_cookies_(!fetch.cookie_lines.empty()),
+      fetched_(fetch_page(course_url_, fetch)) {
     read_ = read_course_page_lessons(std::move(fetched_.body), fetched_.response(), take);
 }
 
@@ -65,7 +70,7 @@ void CourseReading::report_unreadable_bytes(std::FILE* err) const {
 }
 
 bool CourseReading::report_shortfall(std::FILE* err) const {
-    const std::string reason = no_lessons_reason(read_, fetched_);
+    const std::string reason = no_lessons_reason(read_, fetched_, with_cookies_);
     const std::string shown_url = url_without_password(course_url_);
     if (!reason.empty()) {
         write_error_line(err, shown_url + ": " + reason);

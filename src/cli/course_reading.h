@@ -29,6 +29,7 @@ public:
 
 private:
     std::string course_url_;
+    bool with_cookies_;
     FetchResult fetched_;  // the failure and its detail; the body went to the reading
     CoursePageRead read_;
 };
@@ -39,8 +40,11 @@ private:
 void report_unreadable_bytes(std::string_view course_url, const CoursePageRead& read, std::FILE* err);
 
 // Why no lesson was found on a course page read as `read` from the page
-// fetched as `fetched`; empty when lessons were found.
-std::string no_lessons_reason(const CoursePageRead& read, const FetchResult& fetched);
+// fetched as `fetched`; empty when lessons were found. A page that arrived
+// and lists no lessons may be one the site shows only to members: without
+// cookies (`with_cookies` false) the reason says how to send them, with
+// them that the sign-in may need renewing.
+std::string no_lessons_reason(const CoursePageRead& read, const FetchResult& fetched, bool with_cookies);
 
 // Why the lessons of a course page fetched as `fetched` may not be taken for
 // the whole course: it could not be fetched, or arrived incomplete. Empty

@@ -12,8 +12,9 @@
 
 namespace tavrin {
 
-CourseRecordWriter::CourseRecordWriter(CourseFormat format, std::size_t lesson_count, Utf8LineWriter& out)
-    : format_(format), out_(out), file_names_(lesson_count) {
+CourseRecordWriter::CourseRecordWriter(CourseFormat format, std::size_t lesson_count, Utf8LineWriter& out,
+                                       const CookieJar* passed_cookies)
+    : format_(format), out_(out), file_names_(lesson_count), passed_cookies_(passed_cookies) {
     if (format_ == CourseFormat::m3u) {
         out_.append_utf8(download_list_start(DownloadList::m3u));
     }
@@ -100,7 +101,9 @@ void CourseRecordWriter::write_aria2(std::size_t index, const LessonCells& lesso
     }
     const std::string file_name = file_names_.name(index + 1, lesson.number, lesson.title, address);
     std::string entry;
-    append_download_entry(entry, DownloadList::aria2, {address, file_name, {}});
+    const std::string cookies =
+        passed_cookies_ != nullptr ? cookie_header_for(*passed_cookies_, address) : std::string();
+    append_download_entry(entry, DownloadList::aria2, {address, file_name, {}, cookies});
     out_.append_utf8(entry);
 }
 

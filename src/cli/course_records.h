@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/console.h"
+#include "cookies/cookie_jar.h"
 #include "handoff/lesson_file_names.h"
 #include "listing/course_page.h"
 #include "net/fetch_result.h"
@@ -25,7 +26,10 @@ enum class CourseFormat {
 class CourseRecordWriter {
 public:
     // Writes what comes before the records: the playlist's "#EXTM3U".
-    CourseRecordWriter(CourseFormat format, std::size_t lesson_count, Utf8LineWriter& out);
+    // With `passed_cookies`, each aria2 entry carries the Cookie header its
+    // address gets from them (the user asked for it with --pass-cookies).
+    CourseRecordWriter(CourseFormat format, std::size_t lesson_count, Utf8LineWriter& out,
+                       const CookieJar* passed_cookies = nullptr);
 
     // The record of the lesson at `index` (0-based, page order), whose link
     // is `link` and whose page gave `line` (an empty address when none) and
@@ -44,6 +48,7 @@ private:
     CourseFormat format_;
     Utf8LineWriter& out_;
     LessonFileNames file_names_;
+    const CookieJar* passed_cookies_;
 };
 
 }  // namespace tavrin

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/chosen_lessons.h"
@@ -93,6 +94,9 @@ private:
             usage_error(destination_ + ": " + file_->open_error());
             return false;
         }
+        if (request_.passed_cookies) {
+            file_->make_private();
+        }
         return true;
     }
 
@@ -113,7 +117,8 @@ private:
         std::optional<CoursePageLessons> page(std::in_place, std::move(fetched.body), fetched.response());
         report_unreadable_bytes(request_.course_url, page->read(), console_.err);
         if (page->size() == 0) {
-            stop(shown_url_ + ": " + no_lessons_reason(page->read(), fetched));
+            stop(shown_url_ + ": " +
+                 no_lessons_reason(page->read(), fetched, !request_.course_fetch.cookie_lines.empty()));
             return std::nullopt;
         }
         return page;
@@ -152,12 +157,16 @@ private:
                     }
                     const std::size_t position = chosen.positions[index];
                     const LessonCells cells = page.cells(position - 1);
-                    resolved.for_aria2.push_back(
-                        {position,
-                         {line.address, file_names.name(position, cells.number, cells.title, line.address)}});
+                    Aria2Download download{
+                        line.address, file_names.name(position, cells.number, cells.title, line.address)};
+                    if (request_.passed_cookies) {
+                        download.cookie_header = cookie_header_for(*request_.passed_cookies, line.address);
+                    }
+                    resolved.for_aria2.push_back({position, std::move(download)});
                 });
         } else {
-            CourseRecordWriter records(request_.format, page.size(), out);
+            CourseRecordWriter records(request_.format, page.size(), out,
+                                       request_.passed_cookies ? &*request_.passed_cookies : nullptr);
             resolved.unresolved =
                 resolve_each([&](std::size_t index, const LineAddress& line, const FetchResult& fetched) {
                     const std::size_t position = chosen.positions[index];

@@ -9,6 +9,7 @@
 #include "cli/aria2_sending.h"
 #include "cli/console.h"
 #include "cli/course_records.h"
+#include "cookies/cookie_jar.h"
 #include "handoff/lesson_selection.h"
 #include "listing/site.h"
 #include "net/page_bounds.h"
@@ -23,6 +24,10 @@ struct CourseRequest {
     BatchOptions lessons = lesson_pages_batch_options();  // pages at a time (`--jobs`), each page's bounds
     LessonSelection items;                                // `--items`; every lesson unless given
     std::optional<Aria2Target> aria2;                     // `--aria2-rpc`: to aria2 instead of the output
+    // `--pass-cookies`: the cookies whose Cookie header each download handed
+    // to aria2 carries (in the aria2 list or over RPC). A list file that holds
+    // them gets mode 0600.
+    std::optional<CookieJar> passed_cookies;
 };
 
 // Reads the course page as `lessons` does, resolves the link of every chosen

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <utility>
+
 #include "cli/chosen_lessons.h"
 #include "cli/course_reading.h"
 #include "cli/lesson_lines.h"
@@ -28,12 +30,18 @@ LessonsCommand::LessonsCommand(CLI::App& app, const Site& site)
         ->capture_default_str();
     items_.add_to(command_);
     add_retries_option(command_, retries_);
+    cookies_.add_to(command_);
 }
 
 int LessonsCommand::run(Console& console) const {
     FetchOptions fetch = course_page_fetch_options();
     fetch.time_limit = std::chrono::seconds(timeout_seconds_);
     fetch.retries = retries_;
+    RunCookies cookies = read_run_cookies(cookies_.source(), site_, {course_url_}, console.err);
+    if (!cookies.error.empty()) {
+        return usage_error(cookies.error);
+    }
+    fetch.cookie_lines = std::move(cookies.lines);
     const LessonSelection items = items_.chosen();
     // Each line goes out as the search finds its lesson; no lesson is kept.
     LessonLineWriter lines(console.out, site_);

@@ -6,6 +6,7 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/console.h"
+#include "cli/cookie_options.h"
 #include "listing/site.h"
 
 namespace tavrin {
@@ -28,6 +29,7 @@ private:
     int timeout_seconds_;
     int retries_;
     ItemsOption items_;
+    CookieOptions cookies_;
 };
 
 }  // namespace tavrin

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "cli/command_options.h"
 #include "cli/input_lines.h"
@@ -47,6 +48,7 @@ ResolveCommand::ResolveCommand(CLI::App& app, const Site& site)
     add_timeout_option(command_, timeout_seconds_, "Give up on a lesson page after this many seconds")
         ->capture_default_str();
     add_retries_option(command_, retries_);
+    cookies_.add_to(command_);
 }
 
 std::vector<std::string> ResolveCommand::lines_to_resolve(Console& console) const {
@@ -77,6 +79,11 @@ int ResolveCommand::run(Console& console) const {
     options.max_parallel = jobs_;
     options.fetch.time_limit = std::chrono::seconds(timeout_seconds_);
     options.fetch.retries = retries_;
+    RunCookies cookies = read_run_cookies(cookies_.source(), site_, lines, console.err);
+    if (!cookies.error.empty()) {
+        return usage_error(cookies.error);
+    }
+    options.fetch.cookie_lines = std::move(cookies.lines);
 
     std::size_t unresolved = 0;
     {

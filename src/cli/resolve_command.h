@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "cli/console.h"
+#include "cli/cookie_options.h"
 #include "listing/site.h"
 namespace tavrin {
 
@@ -30,6 +31,7 @@ private:
     int jobs_;
     int timeout_seconds_;
     int retries_;
+    CookieOptions cookies_;
 };
 
 }  // namespace tavrin

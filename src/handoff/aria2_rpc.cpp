@@ -485,6 +485,9 @@ std::vector<Aria2Request> aria2_multicall_requests(const std::vector<Aria2Downlo
         if (!options.dir.empty()) {
             call_options["dir"] = options.dir;
         }
+        if (!download.cookie_header.empty()) {
+            call_options["header"] = Json::array({"Cookie: " + download.cookie_header});
+        }
         Json params = Json::array();
         if (!secret.empty()) {
             params.push_back("token:" + std::string(secret));

@@ -93,6 +93,9 @@ Aria2Version aria2_version(const Aria2Endpoint& endpoint);
 struct Aria2Download {
     std::string address;
     std::string file_name;  // aria2's "out": the name of the file in its folder
+    // The value of the Cookie header aria2 sends for the address, only when
+    // the user asked to pass cookies on; empty: none.
+    std::string cookie_header{};
 };
 
 struct Aria2DownloadOptions {

@@ -29,6 +29,13 @@ void append_download_entry(std::string& out, DownloadList list, const ListedDown
             // server, not the course page, would choose the files and their
             // names.
             out += "\n  follow-metalink=false\n  follow-torrent=false\n";
+            // A cookie line holds no control character (the cookies room
+            // leaves out any cookie that would), so it stays one line.
+            if (!download.cookie_header.empty()) {
+                out += "  header=Cookie: ";
+                append_line_text(out, download.cookie_header);
+                out += '\n';
+            }
             return;
         case DownloadList::m3u:
             // The title is the lesson's file name without its extension: one

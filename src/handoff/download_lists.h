@@ -23,13 +23,17 @@ struct ListedDownload {
     std::string_view address;
     std::string_view file_name;  // the name aria2 saves it under
     std::string_view title;      // its title in a playlist: the file name without its extension
+    // The value of the Cookie header aria2 sends for the address ("a=1; b=2"),
+    // only when the user asked to pass cookies on; empty: none.
+    std::string_view cookie_header{};
 };
 
 // What a list begins with: "#EXTM3U" and its line feed for a playlist,
 // nothing for aria2.
 std::string download_list_start(DownloadList list);
 
-// Appends the lines of one download to `out`. The address and the title stay
+// Appends the lines of one download to `out`. An aria2 entry with a cookie
+// header gets "  header=Cookie: …"; a playlist carries none. The address and the title stay
 // on one line (text/one_line.h), and each character that could drive a
 // terminal or reorder a line becomes U+FFFD (text/safe_text.h); the file name
 // is clean already.

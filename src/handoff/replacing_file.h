@@ -45,6 +45,9 @@ public:
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     bool is_open() const { return stream_ != nullptr; }
+    // The replaced file gets mode 0600 instead of the permissions it had:
+    // for a list that holds the user's cookies, which no one else may read.
+    void make_private() { mode_ = 0600; }
     // Why FILE was refused.
     const std::string& open_error() const { return open_error_; }
     std::FILE* stream() const { return stream_; }

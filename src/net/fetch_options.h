@@ -4,7 +4,8 @@
 //
 // Every request has one shape: GET, HTTP/1.0, the agent string below, one
 // "Accept: */*" line, no body, no cache, cookie or conditional headers of our
-// own. Only http and https are spoken, also across redirects; a URL without a
+// own. Cookies a caller hands over go to libcurl's cookie engine, which sends
+// each only where a browser would. Only http and https are spoken, also across redirects; a URL without a
 // scheme is refused, never guessed. The body of any response is the result;
 // the status code is looked at only to try again.
 
@@ -12,7 +13,9 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/fetch_result.h"
 
@@ -68,6 +71,13 @@ struct FetchOptions {
     // a retry replaces the attempt before only when it got further (more
     // bytes of the page).
     std::function<bool(const FetchResult& failed)> good_enough;
+    // The user's cookies, one Netscape line each as CURLOPT_COOKIELIST takes
+    // it ("domain\tTRUE\t/\tFALSE\t0\tname\tvalue"). Every request of the
+    // fetch (each redirect, each retry) carries those whose domain, path,
+    // secure flag and expiry fit its URL, as a browser would send them; a
+    // request to another host carries none of them. Empty: no cookie is sent.
+    // They are secrets of the user: nothing here shows them.
+    std::vector<std::string> cookie_lines;
 };
 
 }  // namespace tavrin

@@ -222,8 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
                     false, 0, "could not fetch the course page: the server's response header is too large"},
         FailureCase{"BrokenBytesAndNoLessons", answer(http_response(200, "<html>\xff\xfe\xff</html>")), false,
                     0, "no lessons on the course page"},
-        FailureCase{"NoLessons", answer(http_response(200, course_page("<li>即将开课</li>\n"))), false, 0,
-                    "no lessons on the course page"},
+        FailureCase{
+            "NoLessons", answer(http_response(200, course_page("<li>即将开课</li>\n"))), false, 0,
+            "no lessons on the course page; if the course needs signing in, try --cookies-from-browser "
+            "firefox (or chromium, chrome)"},
         FailureCase{"EmptyPage", answer(http_response(200, "")), false, 0, "the course page is empty"},
         FailureCase{"CutShort", cut_after_first_lesson(), false, 1, "arrived incomplete (connection broken"}),
     [](const ::testing::TestParamInfo<FailureCase>& case_info) { return std::string(case_info.param.name); });

@@ -209,6 +209,18 @@ TEST(Aria2Requests, LeaveOutTheSecretAndTheFolderWhenThereAreNone) {
                           R"("], {"out": "a.mp4", "follow-metalink": "false", "follow-torrent": "false"}])"));
 }
 
+TEST(Aria2Requests, ACookieHeaderGoesAsAria2sHeaderOption) {
+    Aria2Download download{kAddress, "a.mp4"};
+    download.cookie_header = "sid=m1; lang=zh";
+    const auto requests = aria2_multicall_requests({download}, Aria2DownloadOptions{}, "");
+
+    ASSERT_THAT(requests, SizeIs(1));
+    EXPECT_EQ(calls_of(requests[0])[0]["params"],
+              Json::parse(R"([[")" + kAddress +
+                          R"("], {"out": "a.mp4", "follow-metalink": "false", "follow-torrent": "false",
+                                  "header": ["Cookie: sid=m1; lang=zh"]}])"));
+}
+
 TEST(Aria2Requests, BytesThatAreNotUtf8GoOutAsReplacementCharacters) {
     const auto requests =
         aria2_multicall_requests({{"http://res.tavrin.com/resources/\xff.mp4", "\xc3.mp4"}}, {}, "");

@@ -22,6 +22,21 @@ TEST(DownloadLists, Aria2EntryNamesTheFileAndFollowsNothing) {
               "  follow-torrent=false\n");
 }
 
+// Only when the user passes cookies on: one header line per entry; a
+// playlist has no place for one.
+TEST(DownloadLists, Aria2EntryCarriesTheCookieHeaderItIsGiven) {
+    std::string list;
+    append_download_entry(list, DownloadList::aria2, {"http://r/1.mp4", "01.mp4", "01", "sid=m1; lang=zh"});
+    append_download_entry(list, DownloadList::aria2, {"http://r/2.mp4", "02.mp4", "02", ""});
+    EXPECT_EQ(list,
+              "http://r/1.mp4\n  out=01.mp4\n  follow-metalink=false\n  follow-torrent=false\n"
+              "  header=Cookie: sid=m1; lang=zh\n"
+              "http://r/2.mp4\n  out=02.mp4\n  follow-metalink=false\n  follow-torrent=false\n");
+    std::string m3u;
+    append_download_entry(m3u, DownloadList::m3u, {"http://r/1.mp4", "01.mp4", "01", "sid=m1"});
+    EXPECT_EQ(m3u, "#EXTINF:-1,01\nhttp://r/1.mp4\n");
+}
+
 TEST(DownloadLists, PlaylistStartsWithItsMarkAndTitlesEachAddress) {
     std::string list = download_list_start(DownloadList::m3u);
     append_download_entry(list, DownloadList::m3u, {"http://r/1.mp4", "01 a.mp4", "01 a"});

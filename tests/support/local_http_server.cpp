@@ -16,6 +16,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -244,6 +245,36 @@ void add_extension(X509* cert, int nid, const char* value) {
     }
     X509_add_ext(cert, extension, -1);
     X509_EXTENSION_free(extension);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether one of the request's Cookie lines holds `pair` ("name=value") as
+// one of its "; "-separated pairs.
+bool holds_cookie(const ReceivedRequest& request, std::string_view pair) {
+    for (const Header& header : request.headers) {
+        if (header.name.size() != 6 || strncasecmp(header.name.c_str(), "cookie", 6) != 0) {
+            continue;
+        }
+        std::string_view rest = header.value;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find(';');
+            std::string_view one = rest.substr(0, end);
+            while (!one.empty() && one.front() == ' ') {
+                one.remove_prefix(1);
+            }
+            while (!one.empty() && one.back() == ' ') {
+                one.remove_suffix(1);
+            }
+            if (one == pair) {
+                return true;
+            }
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -527,6 +558,12 @@ std::size_t LocalHttpServer::max_open_connections() const {
     return open_max_;
 }
 
+void LocalHttpServer::set_member_response(const std::string& target, const std::string& cookie,
+                                          std::string response) {
+    const std::lock_guard lock(mutex_);
+    member_pages_[target] = MemberPage{cookie, std::move(response)};
+}
+
 Route LocalHttpServer::route_for(const std::string& target) {
     const std::lock_guard lock(mutex_);
     auto found = routes_.find(target);
@@ -697,13 +734,19 @@ void LocalHttpServer::serve(int fd) {
             body.resize(std::min(body.size(), length));
             request.body = std::move(body);
             const std::string target = request.target;
+            std::optional<Route> member_route;
             {
                 const std::lock_guard lock(mutex_);
+                const auto page = member_pages_.find(request.path());
+                if (page != member_pages_.end() && holds_cookie(request, page->second.cookie)) {
+                    member_route.emplace();
+                    member_route->response = page->second.response;
+                }
                 requests_.push_back(std::move(request));
             }
             changed_.notify_all();
 
-            const Route route = route_for(target);
+            const Route route = member_route ? *member_route : route_for(target);
             SentAnswer answer;
             answer.target = target;
             // Recorded however the answer ends, once it has.

@@ -154,6 +154,11 @@ public:
     // one answers every further request. `answers` must not be empty.
     void set_answers(const std::string& target, std::vector<Route> answers);
 
+    // A page the site shows only to its members: a request for `target`
+    // whose Cookie line holds the pair `cookie` ("name=value") is answered
+    // with `response`, any other by the target's route. Any thread.
+    void set_member_response(const std::string& target, const std::string& cookie, std::string response);
+
     // Lets every answer that waits on this gate go (now and later).
     void open_gate(const std::string& name);
 
@@ -212,6 +217,11 @@ private:
         std::size_t served = 0;
     };
     std::map<std::string, Script> routes_;
+    struct MemberPage {
+        std::string cookie;
+        std::string response;
+    };
+    std::map<std::string, MemberPage> member_pages_;
     std::set<std::string> open_gates_;
     std::vector<ReceivedRequest> requests_;
     std::vector<SentAnswer> answers_;

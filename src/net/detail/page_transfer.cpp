@@ -71,8 +71,18 @@ CURLcode shape_request(CURL* easy, const std::string& request_url, const FetchOp
     step(curl_easy_setopt(easy, CURLOPT_HEADERDATA, receiver));
     step(curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, request_goes_out));
     step(curl_easy_setopt(easy, CURLOPT_PREREQDATA, receiver));
+    // The user's cookies, through curl's own engine, which chooses for each
+    // request (redirects included) the ones a browser would send. Without
+    // them the engine stays off: a Set-Cookie of one page then never travels
+    // with the next.
+    if (!options.cookie_lines.empty()) {
+        step(curl_easy_setopt(easy, CURLOPT_COOKIEFILE, ""));
+        for (const std::string& line : options.cookie_lines) {
+            step(curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str()));
+        }
+    }
     // Not set, so curl's defaults hold: no Accept-Encoding (no content coding
-    // asked for), no cookie engine, no referrer, the proxy of the environment.
+    // asked for), no referrer, the proxy of the environment.
     return code;
 }
 
