@@ -14,6 +14,7 @@
 #include "cookies/cookie_source.h"
 #include "cookies/key_provider.h"
 #include "listing/site.h"
+#include "runs/run_cookies.h"
 
 namespace CLI {
 class App;
@@ -36,18 +37,9 @@ private:
     const CLI::Option* browser_option_ = nullptr;
 };
 
-// The cookies of one run, as the Netscape lines FetchOptions carries.
-struct RunCookies {
-    std::vector<std::string> lines;
-    // The same cookies, for a download manager they are passed on to.
-    CookieJar jar;
-    // Why the source could not be read at all (its file or store, and the
-    // reason); empty otherwise. Never holds a cookie.
-    std::string error;
-};
-
 // Reads from `source` the cookies of the site's hosts and of the hosts of
-// `urls` (the pages the run fetches, and so their parent domains too). Says
+// `urls` (the pages the run fetches, and so their parent domains too), as
+// the window reads them (read_site_cookies). Says
 // on `err`, one line each, how many values could not be decrypted (and why
 // the keyring gave no key), how many cookies could not be sent as they stand,
 // and when the source holds none for these hosts. `keys` is asked only when a
