@@ -19,6 +19,7 @@
 #include "gui/lesson_list.h"
 #include "gui/result_box_menu.h"
 #include "gui/services.h"
+#include "gui/url_box_menu.h"
 
 namespace tavrin {
 
@@ -125,13 +126,13 @@ void MainWindow::createControls() {
     controls.window = this;
 
     // In the window's reading order: left column top to bottom, then right.
-    QLabel* urlLabel =
-        make_label(this, QStringLiteral("标签1"), {10, 10, 200, 20}, QStringLiteral("①请输入课程所在页面网址"));
+    QLabel* urlLabel = make_label(this, QStringLiteral("标签1"), {10, 10, 200, 20},
+                                  QStringLiteral("①请输入课程所在页面网址"));
     controls.courseUrlEdit = make_line_edit(this, QStringLiteral("编辑框1"), {10, 35, 230, 20});
     controls.readButton =
         make_button(this, QStringLiteral("按钮_读取"), {250, 35, 60, 20}, QStringLiteral("读取(&R)"));
-    QLabel* listLabel =
-        make_label(this, QStringLiteral("标签2"), {10, 70, 200, 20}, QStringLiteral("②右击添加需要解析的列表"));
+    QLabel* listLabel = make_label(this, QStringLiteral("标签2"), {10, 70, 200, 20},
+                                   QStringLiteral("②右击添加需要解析的列表"));
     controls.addButton =
         make_button(this, QStringLiteral("按钮_读取1"), {250, 70, 60, 20}, QStringLiteral("添加(&A)"));
     auto* lessonList = new LessonList(this);
@@ -193,12 +194,13 @@ void MainWindow::wireEvents() {
     connect(lessonList, &LessonList::rightClicked, this, raise(&WindowHandlers::listRightClicked));
     connect(lessonList, &LessonList::deletePressed, this, raise(&WindowHandlers::listDelete));
     connect(lessonList, &LessonList::copyPressed, this, raise(&WindowHandlers::listCopy));
-    new ResultBoxMenu(controls.resultEdit,
-                      ResultBoxEntries{raise(&WindowHandlers::sendToAria2), raise(&WindowHandlers::saveAria2List),
-                                       raise(&WindowHandlers::saveM3u)});
+    new ResultBoxMenu(controls.resultEdit, ResultBoxEntries{raise(&WindowHandlers::sendToAria2),
+                                                            raise(&WindowHandlers::saveAria2List),
+                                                            raise(&WindowHandlers::saveM3u)});
     filter_->bindMouse(lessonList->viewport(), QEvent::MouseButtonDblClick, Qt::LeftButton,
                        raise(&WindowHandlers::listDoubleClicked));
 
+    new UrlBoxMenu(controls.courseUrlEdit, context_.desktop);
     filter_->bindMouse(controls.courseUrlEdit, QEvent::MouseButtonPress, Qt::LeftButton,
                        [this] { clear_course_url(context_); });
     filter_->bindMouse(controls.courseUrlEdit, QEvent::MouseButtonDblClick, Qt::LeftButton,

@@ -85,6 +85,11 @@ QString QtDesktop::chooseSaveFile(const SaveFileRequest& request) {
                                         request.filters);
 }
 
+QString QtDesktop::chooseOpenFile(const OpenFileRequest& request) {
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), request.caption, request.folder,
+                                        request.filters);
+}
+
 void QtDesktop::readSecret(const QString& key, std::function<void(const SecretRead&)> done) {
     auto* job = new QKeychain::ReadPasswordJob(kKeyringService);
     job->setKey(key);

@@ -1,6 +1,6 @@
 #pragma once
 // The one seam between the handlers and the desktop: message boxes, the
-// clipboard, the browser, the save dialog and the keyring. Tests put a
+// clipboard, the browser, the save and open dialogs and the keyring. Tests put a
 // recording fake in its place.
 
 #include <QString>
@@ -30,6 +30,13 @@ struct SaveFileRequest {
     QString filters;        // "M3U 播放列表 (*.m3u8 *.m3u);;所有文件 (*)"
 };
 
+// What the open dialog asks.
+struct OpenFileRequest {
+    QString caption;
+    QString folder;   // where the dialog starts; empty: where it last was
+    QString filters;  // "Cookie 文件 (*.txt);;所有文件 (*)"
+};
+
 // What the keyring gave for a key.
 struct SecretRead {
     bool found = false;
@@ -49,6 +56,9 @@ public:
     // Blocks until the user has chosen a file or cancelled; the empty text
     // when cancelled.
     virtual QString chooseSaveFile(const SaveFileRequest& request) = 0;
+    // Blocks until the user has chosen an existing file or cancelled; the
+    // empty text when cancelled.
+    virtual QString chooseOpenFile(const OpenFileRequest& request) = 0;
 
     // The keyring answers later, on the window's thread, never inside the
     // call, and always within a few seconds: `done` runs exactly once.
@@ -77,6 +87,8 @@ public:
     // The desktop's save dialog over the active window; it asks before a
     // file is replaced.
     QString chooseSaveFile(const SaveFileRequest& request) override;
+    // The desktop's open dialog over the active window.
+    QString chooseOpenFile(const OpenFileRequest& request) override;
 
     // The secrets of the program's service, "tavrin-links", in the desktop's
     // keyring (the Secret Service or KWallet), never in a file.

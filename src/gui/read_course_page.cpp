@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/background_run.h"
+#include "gui/cookie_choice.h"
 #include "gui/fetch_failure_text.h"
 #include "gui/lesson_list.h"
 #include "gui/services.h"
@@ -19,21 +20,28 @@ namespace tavrin {
 
 namespace {
 
+// A page that came whole but listed nothing to a read that sent the user's
+// sign-in may have refused that sign-in.
+QString sign_in_hint(const CookieSource& cookies) {
+    return cookies.kind == CookieSource::Kind::none ? QString() : sign_in_again_hint(cookies);
+}
+
 // Why a read added no row, as the user is told.
-QString no_lessons_message(const CoursePageRead& read, const FetchResult& fetched) {
+QString no_lessons_message(const CoursePageRead& read, const FetchResult& fetched,
+                           const CookieSource& cookies) {
     const QString reason = fetch_failure_reason(fetched);
     switch (no_lessons_cause(read, fetched.failure == FetchFailure::server_unavailable)) {
         case NoLessonsCause::fetch_failed:
             return QStringLiteral("无法读取课程页面：") + reason + QStringLiteral("!  ");
         case NoLessonsCause::empty_page:
-            return QStringLiteral("课程页面是空的，没有找到课程!  ");
+            return QStringLiteral("课程页面是空的，没有找到课程!  ") + sign_in_hint(cookies);
         case NoLessonsCause::incomplete_page:
             return QStringLiteral("课程页面不完整（") + reason + QStringLiteral("），其中没有找到课程!  ");
         case NoLessonsCause::none:
         case NoLessonsCause::no_lessons:
             break;
     }
-    return QStringLiteral("课程页面中没有找到课程!  ");
+    return QStringLiteral("课程页面中没有找到课程!  ") + sign_in_hint(cookies);
 }
 
 }  // namespace
@@ -45,6 +53,7 @@ void read_course_page(HandlerContext& context, const Site& site) {
         return;
     }
     const std::string url = program_text(typedUrl);
+    const CookieSource cookieSource = chosen_cookie_source();
 
     FetchCancellation cancellation;
     BackgroundRun run(context.controls.window, context.controls.window->windowTitle(),
@@ -58,7 +67,14 @@ void read_course_page(HandlerContext& context, const Site& site) {
     FetchResult fetched;
     CoursePageRead read;
     std::vector<LessonRow> rows;
+    RunCookies cookies;
     const bool completed = run.exec([&](RunControl& control) {
+        cookies = read_window_cookies(cookieSource, site, {url});
+        if (!cookies.error.empty()) {
+            return;
+        }
+        FetchOptions options = course_page_fetch_options();
+        options.cookie_lines = cookies.lines;
         RetryNotices notices;
         notices.waiting = [&](const RetryWait& wait) {
             FetchResult failed;
@@ -72,7 +88,7 @@ void read_course_page(HandlerContext& context, const Site& site) {
             const QString label = reading + QStringLiteral("\n第 %1 次尝试……").arg(attempt);
             control.post([&run, label] { run.setBusy(label); });
         };
-        fetched = context.fetchers.course_page(url, course_page_fetch_options(), &cancellation, notices);
+        fetched = context.fetchers.course_page(url, options, &cancellation, notices);
         if (cancellation.cancelled()) {
             return;
         }
@@ -85,8 +101,12 @@ void read_course_page(HandlerContext& context, const Site& site) {
         show_message(context.desktop, QStringLiteral("读取已取消，课程列表没有改变!  "));
         return;
     }
+    if (!cookies.error.empty()) {
+        show_message(context.desktop, cookies_unreadable_message(cookieSource, cookies));
+        return;
+    }
     if (rows.empty()) {
-        show_message(context.desktop, no_lessons_message(read, fetched));
+        show_message(context.desktop, no_lessons_message(read, fetched, cookieSource));
         return;
     }
     const std::size_t listed = rows.size();
@@ -95,10 +115,11 @@ void read_course_page(HandlerContext& context, const Site& site) {
     // pass for the whole course. A "not now" answer came whole: what it
     // held is listed as it stands.
     if (fetched.failure != FetchFailure::none && fetched.failure != FetchFailure::server_unavailable) {
-        show_warning(context.desktop,
-                     QStringLiteral("课程页面不完整（%1），只列出了中断之前的 %2 个课程，之后的课程没有列出!  ")
-                         .arg(fetch_failure_reason(fetched))
-                         .arg(listed));
+        show_warning(
+            context.desktop,
+            QStringLiteral("课程页面不完整（%1），只列出了中断之前的 %2 个课程，之后的课程没有列出!  ")
+                .arg(fetch_failure_reason(fetched))
+                .arg(listed));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gui/background_run.h"
+#include "gui/cookie_choice.h"
 #include "gui/found_lessons.h"
 #include "gui/run_report.h"
 #include "gui/services.h"
@@ -39,6 +40,9 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
     // The lesson each queued link is, for the names of what the run finds.
     const std::vector<std::optional<std::string>> stems = lesson_stems(context.controls.lessonList, lines);
 
+    const CookieSource cookieSource = chosen_cookie_source();
+    RunCookies cookies;
+
     FetchCancellation cancellation;
     BackgroundRun run(context.controls.window, context.controls.window->windowTitle(),
                       [&cancellation] { cancellation.cancel(); });
@@ -60,6 +64,12 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
     showProgress();
 
     const bool completed = run.exec([&](RunControl& control) {
+        cookies = read_window_cookies(cookieSource, site, lines);
+        if (!cookies.error.empty()) {
+            return;
+        }
+        BatchOptions options = lesson_pages_batch_options();
+        options.fetch.cookie_lines = cookies.lines;
         // The batch's thread knows which pages wait as well, so that a
         // finished page is taken off the window's list only when it waited.
         std::set<std::size_t> waitingInBatch;
@@ -106,9 +116,13 @@ void resolve_queued_lessons(HandlerContext& context, const Site& site) {
                 showProgress();
             });
         };
-        run_lesson_pages(LessonPageRun{lines, lesson_pages_batch_options(), site.resource_prefix, progress,
-                                       resolved, context.fetchers.lesson_pages, &cancellation});
+        run_lesson_pages(LessonPageRun{lines, options, site.resource_prefix, progress, resolved,
+                                       context.fetchers.lesson_pages, &cancellation});
     });
+    if (completed && !cookies.error.empty()) {
+        show_message(context.desktop, cookies_unreadable_message(cookieSource, cookies));
+        return;
+    }
     if (!completed) {
         report.mark_cancelled();
     }

@@ -18,9 +18,12 @@ public:
     void setClipboardText(const QString& text) override { clipboard_.setClipboardText(text); }
     void openUrl(const QString& url) override { openedUrls.append(url); }
     QString chooseSaveFile(const SaveFileRequest&) override { return {}; }
+    QString chooseOpenFile(const OpenFileRequest&) override { return {}; }
     // No keyring: it answers so, after the call, as a keyring does.
     void readSecret(const QString&, std::function<void(const SecretRead&)> done) override {
-        QTimer::singleShot(0, [done = std::move(done)] { done(SecretRead{false, {}, QStringLiteral("no keyring")}); });
+        QTimer::singleShot(0, [done = std::move(done)] {
+            done(SecretRead{false, {}, QStringLiteral("no keyring")});
+        });
     }
     void storeSecret(const QString&, const QString&, std::function<void(const QString&)> done) override {
         QTimer::singleShot(0, [done = std::move(done)] { done(QStringLiteral("no keyring")); });

@@ -31,6 +31,10 @@ public:
         saveRequests.push_back(request);
         return savePath;
     }
+    QString chooseOpenFile(const OpenFileRequest& request) override {
+        openRequests.push_back(request);
+        return openPath;
+    }
 
     // Like a keyring, answers after the call has returned.
     void readSecret(const QString& key, std::function<void(const SecretRead&)> done) override {
@@ -62,12 +66,15 @@ public:
     QStringList clipboardTexts;
     QStringList openedUrls;
     std::vector<SaveFileRequest> saveRequests;
+    std::vector<OpenFileRequest> openRequests;
     // Runs while a message is "shown", as the user would act in a real box.
     std::function<void()> onMessage;
     // Whether the user presses a message's action button (when it has one).
     bool pressAction = false;
     // What the save dialog gives: the empty text is a cancelled dialog.
     QString savePath;
+    // What the open dialog gives: the empty text is a cancelled dialog.
+    QString openPath;
     // The keyring's secrets by key; none: there is no keyring.
     std::optional<std::map<QString, QString>> keyring;
 };
