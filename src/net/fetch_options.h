@@ -5,9 +5,10 @@
 // Every request has one shape: GET, HTTP/1.0, the agent string below, one
 // "Accept: */*" line, no body, no cache, cookie or conditional headers of our
 // own. Cookies a caller hands over go to libcurl's cookie engine, which sends
-// each only where a browser would. Only http and https are spoken, also across redirects; a URL without a
-// scheme is refused, never guessed. The body of any response is the result;
-// the status code is looked at only to try again.
+// each only where a browser would. Only http and https are spoken, also
+// across redirects; a URL without a scheme is refused, never guessed. The
+// body of any response is the result; the status code is looked at only to
+// try again.
 
 #include <chrono>
 #include <cstddef>
