@@ -4,6 +4,7 @@
 
 #include "cli/console.h"
 #include "cli/fetch_failure_words.h"
+#include "runs/course_page_fetch.h"
 #include "text/url_password.h"
 
 namespace tavrin {
@@ -13,7 +14,8 @@ namespace {
 // A server that kept answering "not now" gave no course page, whatever the
 // body of its answer held.
 bool nothing_like_the_page(const FetchResult& fetched) {
-    return fetched.body.empty() || fetched.failure == FetchFailure::server_unavailable;
+    return (fetched.body.empty() && fetched.handed_over == 0) ||
+           fetched.failure == FetchFailure::server_unavailable;
 }
 
 }  // namespace
@@ -49,10 +51,10 @@ std::string course_page_failure_reason(const FetchResult& fetched) {
 }
 
 CourseReading::CourseReading(std::string course_url, const FetchOptions& fetch, const LessonTaker& take)
-    : course_url_(std::move(course_url)),
-      with_cookies_(!fetch.cookie_lines.empty()),
-      fetched_(fetch_page(course_url_, fetch)) {
-    read_ = read_course_page_lessons(std::move(fetched_.body), fetched_.response(), take);
+    : course_url_(std::move(course_url)), with_cookies_(!fetch.cookie_lines.empty()) {
+    CoursePageFetch page = fetch_course_page(fetch_page, course_url_, fetch, take);
+    fetched_ = std::move(page.fetched);
+    read_ = page.read;
 }
 
 void report_unreadable_bytes(std::string_view course_url, const CoursePageRead& read, std::FILE* err) {

@@ -12,6 +12,7 @@
 #include "handoff/lesson_file_names.h"
 #include "handoff/replacing_file.h"
 #include "listing/course_page.h"
+#include "runs/course_page_fetch.h"
 #include "text/url_password.h"
 
 namespace tavrin {
@@ -104,17 +105,20 @@ private:
     // the secret would otherwise be found out after the whole course.
     bool aria2_answers_first() { return !request_.aria2 || aria2_answers(*request_.aria2, console_); }
 
-    // The page is held once, as its text, for the whole run: each record
-    // takes its cells from it.
+    // The page is read as it arrives; only the lessons' cells are kept, for
+    // the whole run: each record takes its cells from them.
     std::optional<CoursePageLessons> read_course_page() {
-        FetchResult fetched = fetch_page(request_.course_url, request_.course_fetch);
+        std::optional<CoursePageLessons> page(std::in_place);
+        CoursePageFetch arrived = fetch_course_page(fetch_page, request_.course_url, request_.course_fetch,
+                                                    [&page](const LessonCells& cells) { page->add(cells); });
+        const FetchResult& fetched = arrived.fetched;
+        page->set_read(arrived.read);
         if (fetched.failure != FetchFailure::none) {
             // The lessons of a part of the page would pass for the whole
             // course: none of them is resolved.
             stop(shown_url_ + ": " + course_page_failure_reason(fetched) + ", so no lesson is resolved");
             return std::nullopt;
         }
-        std::optional<CoursePageLessons> page(std::in_place, std::move(fetched.body), fetched.response());
         report_unreadable_bytes(request_.course_url, page->read(), console_.err);
         if (page->size() == 0) {
             stop(shown_url_ + ": " +

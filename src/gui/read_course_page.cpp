@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,11 +15,15 @@
 #include "gui/services.h"
 #include "listing/course_page.h"
 #include "net/page_bounds.h"
+#include "runs/course_page_fetch.h"
 #include "text/url_password.h"
 
 namespace tavrin {
 
 namespace {
+
+// How often the progress dialog counts the lessons found so far.
+constexpr std::chrono::milliseconds kCountShownEvery{200};
 
 // A page that came whole but listed nothing to a read that sent the user's
 // sign-in may have refused that sign-in.
@@ -88,14 +93,22 @@ void read_course_page(HandlerContext& context, const Site& site) {
             const QString label = reading + QStringLiteral("\n第 %1 次尝试……").arg(attempt);
             control.post([&run, label] { run.setBusy(label); });
         };
-        fetched = context.fetchers.course_page(url, options, &cancellation, notices);
-        if (cancellation.cancelled()) {
-            return;
-        }
-        // The rows are all the window keeps of the page.
-        read = read_course_page_lessons(
-            std::move(fetched.body), fetched.response(),
-            [&](const LessonCells& cells) { rows.push_back(lesson_row(cells, site)); });
+        // The rows are all the window keeps of the page, which is read as it
+        // arrives; the dialog counts them now and then.
+        auto shown_at = std::chrono::steady_clock::now();
+        const auto take = [&](const LessonCells& cells) {
+            rows.push_back(lesson_row(cells, site));
+            const auto now = std::chrono::steady_clock::now();
+            if (now - shown_at >= kCountShownEvery) {
+                shown_at = now;
+                const QString label = reading + QStringLiteral("\n已找到 %1 个课程……").arg(rows.size());
+                control.post([&run, label] { run.setBusy(label); });
+            }
+        };
+        CoursePageFetch page =
+            fetch_course_page(context.fetchers.course_page, url, options, take, &cancellation, notices);
+        fetched = std::move(page.fetched);
+        read = page.read;
     });
     if (!completed) {
         show_message(context.desktop, QStringLiteral("读取已取消，课程列表没有改变!  "));

@@ -42,27 +42,25 @@ CoursePageRead read_course_page_lessons(Bytes page, const PageResponse& response
     return read;
 }
 
-CoursePageLessons::CoursePageLessons(Bytes page, const PageResponse& response) {
-    text_ = read_text(std::move(page), response, read_).text;
-    search_lessons(text_, read_, [this](const LessonCells& cells) {
-        spans_.push_back(LessonSpans{span_of(cells.number), span_of(cells.title), span_of(cells.path)});
-    });
-}
-
-CoursePageLessons::Span CoursePageLessons::span_of(std::string_view cell) const {
-    if (cell.empty()) {
-        return {};
+void LessonCellStore::add(const LessonCells& cells) {
+    for (const std::string_view cell : {cells.number, cells.title, cells.path}) {
+        text_.append(cell);
+        ends_.push_back(text_.size());
     }
-    return Span{static_cast<std::size_t>(cell.data() - text_.data()), cell.size()};
 }
 
-std::string_view CoursePageLessons::view_of(const Span& span) const {
-    return std::string_view(text_).substr(span.at, span.length);
+LessonCells LessonCellStore::cells(std::size_t index) const {
+    const auto cell = [&](std::size_t which) {
+        const std::size_t at = 3 * index + which;
+        const std::size_t begin = at == 0 ? 0 : ends_.at(at - 1);
+        return std::string_view(text_).substr(begin, ends_.at(at) - begin);
+    };
+    return LessonCells{cell(0), cell(1), cell(2)};
 }
 
-LessonCells CoursePageLessons::cells(std::size_t index) const {
-    const LessonSpans& lesson = spans_.at(index);
-    return LessonCells{view_of(lesson.number), view_of(lesson.title), view_of(lesson.path)};
+CoursePageLessons::CoursePageLessons(Bytes page, const PageResponse& response) {
+    read_ =
+        read_course_page_lessons(std::move(page), response, [this](const LessonCells& cells) { add(cells); });
 }
 
 NoLessonsCause no_lessons_cause(const CoursePageRead& read, bool not_the_page) {

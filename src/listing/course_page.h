@@ -55,34 +55,40 @@ struct CoursePageRead {
 // the matches fall on the same characters as in the page's GB18030 form.
 CoursePageRead read_course_page_lessons(Bytes page, const PageResponse& response, const LessonTaker& take);
 
-// A course page read as `read_course_page_lessons` reads it, and kept: its
-// text, held once, and where each lesson's cells stand in it. For a caller
-// that needs the lessons after the read (to resolve each of them), in place
-// of a copy of every cell beside the page.
-class CoursePageLessons {
+// The cells of lessons kept after their page is gone, one copy of each cell
+// in one buffer.
+class LessonCellStore {
 public:
-    CoursePageLessons(Bytes page, const PageResponse& response);
-
-    const CoursePageRead& read() const { return read_; }
-    std::size_t size() const { return spans_.size(); }
-    // The cells of lesson `index` (page order); they point into this object.
+    void add(const LessonCells& cells);
+    std::size_t size() const { return ends_.size() / 3; }
+    // The cells of lesson `index`, in the order added; they point into this
+    // store and live until the next `add`.
     LessonCells cells(std::size_t index) const;
 
 private:
-    struct Span {
-        std::size_t at = 0;
-        std::size_t length = 0;
-    };
-    struct LessonSpans {
-        Span number;
-        Span title;
-        Span path;
-    };
-    Span span_of(std::string_view cell) const;
-    std::string_view view_of(const Span& span) const;
-
     std::string text_;
-    std::vector<LessonSpans> spans_;
+    std::vector<std::size_t> ends_;  // three a lesson: number, title, path
+};
+
+// The lessons of a course page and what its read came to, kept for a caller
+// that needs them after the read (to resolve each of them): their cells
+// alone, not the page.
+class CoursePageLessons {
+public:
+    CoursePageLessons() = default;
+    // Read from the whole page, as `read_course_page_lessons` reads it.
+    CoursePageLessons(Bytes page, const PageResponse& response);
+
+    void add(const LessonCells& cells) { lessons_.add(cells); }
+    void set_read(const CoursePageRead& read) { read_ = read; }
+
+    const CoursePageRead& read() const { return read_; }
+    std::size_t size() const { return lessons_.size(); }
+    // The cells of lesson `index` (page order); they point into this object.
+    LessonCells cells(std::size_t index) const { return lessons_.cells(index); }
+
+private:
+    LessonCellStore lessons_;
     CoursePageRead read_;
 };
 

@@ -32,7 +32,7 @@ std::size_t progress_of(const FetchResult& result) {
     if (result.failure == FetchFailure::none) {
         return std::numeric_limits<std::size_t>::max();
     }
-    return result.failure == FetchFailure::server_unavailable ? 0 : result.body.size();
+    return result.failure == FetchFailure::server_unavailable ? 0 : result.body.size() + result.handed_over;
 }
 
 class BatchRun {

@@ -33,6 +33,10 @@ inline constexpr std::size_t kDefaultMaxBodyBytes = std::size_t{64} * 1024 * 102
 // leading bytes to keep; the transfer then stops and counts as a whole body.
 using BodyWatch = std::function<std::optional<std::size_t>(std::string_view body)>;
 
+// Takes a body piece by piece as it arrives, for a caller that reads it on
+// the way and keeps only what it needs of it.
+using BodyReceiver = std::function<void(std::string_view piece)>;
+
 // The defaults are the widest bounds the program allows any page: those of a
 // course page.
 struct FetchOptions {
@@ -79,6 +83,14 @@ struct FetchOptions {
     // request to another host carries none of them. Empty: no cookie is sent.
     // They are secrets of the user: nothing here shows them.
     std::vector<std::string> cookie_lines;
+    // Makes a receiver for each attempt whose response brings a body, at its
+    // first piece, with that response's Content-Type (empty when none): the
+    // pieces go to it, within max_body_bytes, and the result's body stays
+    // empty (FetchResult::handed_over counts them). Each attempt starts the
+    // body from its beginning. The body of a "not now" answer (429, 5xx) is
+    // no page and is kept in the result as usual. Empty: every body is kept.
+    // Not used together with `watch_body`.
+    std::function<BodyReceiver(std::string_view content_type)> receive_body;
 };
 
 }  // namespace tavrin

@@ -73,6 +73,9 @@ struct FetchResult {
     // No further attempt was made because the wait the server asked for
     // (Retry-After) reaches the page's time limit.
     bool server_wait_too_long{false};
+    // Bytes of the body handed to FetchOptions::receive_body instead of
+    // being kept in `body`.
+    std::size_t handed_over{0};
 
     // What the response said besides the body, for reading it. Refers to
     // `content_type`, so it lives no longer than this result.

@@ -185,6 +185,7 @@ PageTransfer::PageTransfer(const std::string& request_url, const FetchOptions& o
     if (options.watch_body) {
         watch_ = options.watch_body();
     }
+    make_receiver_ = options.receive_body;
     easy_ = make_curl_easy();
     headers_ = make_curl_header_list({"Accept: */*"});
     setup_ =
@@ -221,6 +222,20 @@ bool PageTransfer::store(std::string_view piece) {
         stop_ = Stop::encoding;
         return false;
     }
+    if (first_piece_ && make_receiver_) {
+        long status = 0;
+        curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+        if (!is_passing_status(static_cast<int>(status))) {
+            char* content_type = nullptr;
+            curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_TYPE, &content_type);
+            receiver_ =
+                make_receiver_(content_type != nullptr ? std::string_view(content_type) : std::string_view());
+        }
+    }
+    if (receiver_) {
+        first_piece_ = false;
+        return hand_over(piece);
+    }
     if (first_piece_) {
         first_piece_ = false;
         // A body that announces its length gets its buffer at once, within the
@@ -252,6 +267,19 @@ bool PageTransfer::store(std::string_view piece) {
             stop_ = Stop::decided;
             return false;
         }
+    }
+    return true;
+}
+
+bool PageTransfer::hand_over(std::string_view piece) {
+    const std::size_t keep = std::min(piece.size(), max_body_bytes_ - handed_over_);
+    if (keep > 0) {
+        receiver_(piece.substr(0, keep));
+        handed_over_ += keep;
+    }
+    if (keep < piece.size()) {
+        stop_ = Stop::size_limit;
+        return false;
     }
     return true;
 }
@@ -333,6 +361,7 @@ FetchResult PageTransfer::finish(CURLcode code) {
         std::rethrow_exception(receive_error_);
     }
     FetchResult result;
+    result.handed_over = handed_over_;
     // Of the last response, after any redirects: the one the body came with.
     char* content_type = nullptr;
     if (curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type) {

@@ -57,6 +57,8 @@ private:
 
     // False when the transfer is to stop here.
     bool store(std::string_view piece);
+    // The same for a body that goes to the caller's receiver.
+    bool hand_over(std::string_view piece);
     // Makes the body buffer hold at least `needed` bytes, aiming for `wanted`,
     // as far as the size limit and the budget allow. False when it cannot.
     // `fill_expected`: the body announced that it fills the buffer.
@@ -73,6 +75,9 @@ private:
     BodyBudget& budget_;
     std::size_t charged_ = 0;  // bytes of `budget_` this body holds: its buffer's size
     BodyWatch watch_;
+    std::function<BodyReceiver(std::string_view)> make_receiver_;
+    BodyReceiver receiver_;     // of this attempt's body, when it goes to the caller
+    std::size_t handed_over_ = 0;  // bytes given to `receiver_`
     Stop stop_ = Stop::no;
     bool first_piece_ = true;
     // False from a status line until the blank line that ends its headers:

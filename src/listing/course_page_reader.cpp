@@ -1,0 +1,259 @@
+#include "listing/course_page_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "listing/lesson_pattern.h"
+#include "text/gb18030_decoder.h"
+#include "text/page_text.h"
+#include "text/piece_decoder.h"
+
+namespace tavrin {
+
+namespace {
+
+// The window is searched again once this much has arrived, or once it has
+// doubled since a search that found an unfinished lesson in it, so that a
+// lesson that goes on for megabytes is not searched from its start again for
+// every piece.
+constexpr std::size_t kSearchStep = 64 * 1024;
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+PageEncoding page_encoding(PieceEncoding encoding) {
+    return encoding == PieceEncoding::gb18030 ? PageEncoding::gb18030 : PageEncoding::utf8;
+}
+
+bool plain_ascii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return c != '\0' && static_cast<unsigned char>(c) < 0x80; });
+}
+
+// One cell of a lesson, read as the whole page's text would have it. The
+// byte after the cell ("<" or a double quote of the pattern's next piece)
+// goes through the decoder with it, so that a character left unfinished at
+// the cell's end becomes what it becomes before that byte in the page; it
+// comes out as itself, last, and is dropped.
+std::string_view read_cell(std::string_view cell, PieceEncoding encoding, std::string& scratch) {
+    if (cell.empty() || plain_ascii(cell)) {
+        return cell;
+    }
+    if (encoding == PieceEncoding::utf8 && cell.find('\0') == std::string_view::npos &&
+        check_utf8(cell).valid(cell)) {
+        return cell;
+    }
+    const std::string_view with_end(cell.data(), cell.size() + 1);
+    std::string decoded;
+    if (encoding == PieceEncoding::gb18030) {
+        append_gb18030_lossy(with_end, &decoded);
+    } else {
+        append_utf8_lossy(with_end, &decoded);
+    }
+    decoded.pop_back();
+    // A zero byte shows as U+FFFD, as everywhere in the page's text.
+    scratch.clear();
+    for (const char c : decoded) {
+        if (c == '\0') {
+            scratch.append(kReplacement);
+        } else {
+            scratch += c;
+        }
+    }
+    return scratch;
+}
+
+bool same_cells(const LessonCells& a, const LessonCells& b) {
+    return a.number == b.number && a.title == b.title && a.path == b.path;
+}
+
+}  // namespace
+
+struct CoursePageReader::State {
+    enum class Mode {
+        deciding,      // the first bytes cannot tell the encoding yet
+        one_encoding,  // declared: UTF-8 or GB18030
+        guessing,      // nothing read is declared: both, until the end decides
+        whole,         // UTF-16: kept whole and read at the end
+    };
+
+    State(std::string_view type, LessonTaker taker) : content_type(type), take(std::move(taker)) {}
+
+    void feed(std::string_view bytes) {
+        fed += bytes.size();
+        switch (mode) {
+            case Mode::deciding:
+                first_bytes.append(bytes);
+                decide(false);
+                break;
+            case Mode::whole:
+                whole.append(bytes);
+                break;
+            case Mode::one_encoding:
+            case Mode::guessing:
+                read(bytes);
+                break;
+        }
+    }
+
+    void decide(bool ended) {
+        const PageDeclaration declared =
+            declared_page_encoding(first_bytes, PageResponse{content_type, true}, ended);
+        if (declared.state == DeclarationState::need_more_bytes && !ended) {
+            return;
+        }
+        std::string bytes = std::move(first_bytes);
+        first_bytes = std::string();
+        if (!declared.encoding) {
+            mode = Mode::guessing;
+            unread_declaration = declared.unread_declaration;
+            decoders[0].emplace(PieceEncoding::utf8);
+            decoders[1].emplace(PieceEncoding::gb18030);
+        } else if (*declared.encoding == PageEncoding::utf8 || *declared.encoding == PageEncoding::gb18030) {
+            mode = Mode::one_encoding;
+            encoding =
+                *declared.encoding == PageEncoding::gb18030 ? PieceEncoding::gb18030 : PieceEncoding::utf8;
+            decoders[0].emplace(encoding);
+        } else {
+            mode = Mode::whole;
+            whole = std::move(bytes);
+            return;
+        }
+        read(std::string_view(bytes).substr(std::min(declared.byte_order_mark, bytes.size())));
+    }
+
+    void read(std::string_view bytes) {
+        for (std::optional<PieceDecoder>& decoder : decoders) {
+            if (decoder) {
+                decoder->feed(bytes, nullptr);
+            }
+        }
+        if (search_ended) {
+            return;
+        }
+        window.append(bytes);
+        if (window.size() >= search_at) {
+            search(false);
+        }
+    }
+
+    // Hands over every lesson the window holds whole and keeps from where an
+    // unfinished one may begin; at the end (`last`) nothing is kept.
+    void search(bool last) {
+        std::size_t searched_to = 0;
+        lesson_pattern().for_each_match(window, [&](const MatchRecord& match) {
+            found(match);
+            searched_to = static_cast<std::size_t>(match.groups[0].offset + match.groups[0].length);
+        });
+        const PieceChain rest = lesson_pattern().earliest_chain(window, searched_to);
+        if (last || rest.complete) {
+            // A whole chain without a match is an error of the search, which
+            // ends the search over a whole page too.
+            search_ended = rest.complete;
+            window = std::string();
+            return;
+        }
+        window.erase(0, rest.begin);
+        search_at = window.size() + std::max(window.size(), kSearchStep);
+    }
+
+    void found(const MatchRecord& match) {
+        ++lessons;
+        const LessonCells raw{match_group_view(match, window, 1), match_group_view(match, window, 3),
+                              match_group_view(match, window, 2)};
+        const auto read_as = [&](PieceEncoding as, std::array<std::string, 3>& cells_scratch) {
+            return LessonCells{read_cell(raw.number, as, cells_scratch[0]),
+                               read_cell(raw.title, as, cells_scratch[1]),
+                               read_cell(raw.path, as, cells_scratch[2])};
+        };
+        if (mode == Mode::one_encoding) {
+            take(read_as(encoding, scratch[0]));
+            return;
+        }
+        const LessonCells as_utf8 = read_as(PieceEncoding::utf8, scratch[0]);
+        const LessonCells as_gb18030 = read_as(PieceEncoding::gb18030, scratch[1]);
+        if (!holding && same_cells(as_utf8, as_gb18030)) {
+            take(as_utf8);
+            return;
+        }
+        holding = true;
+        held[0].add(as_utf8);
+        held[1].add(as_gb18030);
+    }
+
+    CoursePageRead finish(bool arrived_whole) {
+        if (mode == Mode::deciding) {
+            decide(true);
+        }
+        if (mode == Mode::whole) {
+            return read_course_page_lessons(Bytes(std::move(whole)),
+                                            PageResponse{content_type, arrived_whole}, take);
+        }
+        search(true);
+        const bool cut = !arrived_whole;
+        std::size_t chosen = 0;
+        if (mode == Mode::guessing) {
+            // As a whole page is guessed: UTF-8 when it reads without a fault
+            // but a character cut off at the end, else GB18030 when that reads
+            // without one, else whichever replaces fewer, UTF-8 on a tie.
+            const std::size_t utf8_faults = decoders[0]->replaced(cut).sequences;
+            const std::size_t gb18030_faults = decoders[1]->replaced(cut).sequences;
+            const bool utf8_reads = decoders[0]->replaced(true).sequences == 0;
+            chosen = utf8_reads || (gb18030_faults != 0 && utf8_faults <= gb18030_faults) ? 0 : 1;
+            encoding = chosen == 0 ? PieceEncoding::utf8 : PieceEncoding::gb18030;
+            for (std::size_t index = 0; index < held[chosen].size(); ++index) {
+                take(held[chosen].cells(index));
+            }
+        }
+        CoursePageRead read;
+        read.arrived_whole = arrived_whole;
+        read.encoding = page_encoding(encoding);
+        read.replaced = decoders[chosen]->finish(cut, nullptr);
+        read.unread_declaration = unread_declaration;
+        read.lessons = lessons;
+        read.outcome = fed == 0       ? CoursePageOutcome::nothing_fetched
+                       : lessons == 0 ? CoursePageOutcome::no_lessons
+                                      : CoursePageOutcome::lessons_found;
+        return read;
+    }
+
+    std::string content_type;
+    LessonTaker take;
+    Mode mode = Mode::deciding;
+    std::size_t fed = 0;
+    std::string first_bytes;  // while deciding
+    std::string whole;        // UTF-16
+    PieceEncoding encoding = PieceEncoding::utf8;
+    std::string_view unread_declaration;
+    // Counting what cannot be read: the one encoding, or UTF-8 and GB18030.
+    std::array<std::optional<PieceDecoder>, 2> decoders;
+    // The bytes from where an unfinished lesson may begin.
+    std::string window;
+    std::size_t search_at = kSearchStep;
+    bool search_ended = false;
+    std::size_t lessons = 0;
+    bool holding = false;
+    std::array<LessonCellStore, 2> held;  // while guessing: as UTF-8, as GB18030
+    std::array<std::array<std::string, 3>, 2> scratch;
+};
+
+CoursePageReader::CoursePageReader(std::string_view content_type, LessonTaker take)
+    : state_(std::make_unique<State>(content_type, std::move(take))) {}
+
+CoursePageReader::~CoursePageReader() = default;
+
+void CoursePageReader::feed(std::string_view bytes) {
+    state_->feed(bytes);
+}
+
+CoursePageRead CoursePageReader::finish(bool arrived_whole) {
+    return state_->finish(arrived_whole);
+}
+
+std::size_t CoursePageReader::lessons_found() const {
+    return state_->lessons;
+}
+
+}  // namespace tavrin
