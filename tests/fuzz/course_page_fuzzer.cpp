@@ -2,14 +2,18 @@
 // reference reading through GB18030, byte for byte once in GB18030; the
 // search bounded by the pattern's literal pieces finds what the plain search
 // finds; a page cut short lists exactly the lessons that lie whole before
-// the cut; and no page is refused for a stray byte: one at each end of a
-// valid UTF-8 page leaves its rows as they were.
+// the cut; no page is refused for a stray byte: one at each end of a
+// valid UTF-8 page leaves its rows as they were; and the page read as it
+// arrives, in pieces cut anywhere, lists what the read of the whole lists.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -17,6 +21,7 @@
 
 #include "fuzz_support.h"
 #include "listing/course_page.h"
+#include "listing/course_page_reader.h"
 #include "listing/lesson_pattern.h"
 #include "support/plain_search/plain_search.h"
 #include "support/value_model/course_page_reference.h"
@@ -164,6 +169,65 @@ void check_stray_bytes(const std::string& page) {
                                          "\n     but with a stray byte at each end" + shown(with_strays));
 }
 
+// The Content-Types a page is read with in pieces: none, each encoding the
+// program reads, and one it does not.
+constexpr std::array<std::string_view, 4> kContentTypes = {
+    "",
+    "text/html; charset=gbk",
+    "text/html; charset=utf-8",
+    "text/html; charset=windows-1252",
+};
+
+// The page fed to a CoursePageReader in pieces cut where `seed` says, from
+// one byte to the whole, lists the cells the read of the whole page lists,
+// and says the same of the read.
+void check_pieces(const std::string& page, std::string_view content_type, bool arrived_whole,
+                  std::uint32_t seed) {
+    using tavrin::LessonCells;
+    using Cells = std::vector<std::array<std::string, 3>>;
+    const auto keep = [](Cells& cells) {
+        return [&cells](const LessonCells& lesson) {
+            cells.push_back(
+                {std::string(lesson.number), std::string(lesson.title), std::string(lesson.path)});
+        };
+    };
+    Cells whole_cells;
+    const tavrin::CoursePageRead whole = tavrin::read_course_page_lessons(
+        tavrin::Bytes(page), tavrin::PageResponse{content_type, arrived_whole}, keep(whole_cells));
+
+    Cells piece_cells;
+    tavrin::CoursePageReader reader(content_type, keep(piece_cells));
+    std::minstd_rand random(seed);
+    std::string cuts;
+    for (std::size_t at = 0; at < page.size();) {
+        // Sizes on a log scale: single bytes and long stretches both come.
+        const std::size_t most = std::size_t{1} << (random() % 12);
+        const std::size_t size = std::min(page.size() - at, 1 + random() % most);
+        reader.feed(std::string_view(page).substr(at, size));
+        at += size;
+        cuts += " " + std::to_string(at);
+    }
+    const tavrin::CoursePageRead read = reader.finish(arrived_whole);
+
+    const std::string where = " for \"" + escaped(page) + "\", content type \"" + std::string(content_type) +
+                              "\", arrived_whole " + (arrived_whole ? "true" : "false") + ", cut at" + cuts;
+    FUZZ_EXPECT(piece_cells == whole_cells, "read in pieces, " + std::to_string(piece_cells.size()) +
+                                                " lessons; whole, " + std::to_string(whole_cells.size()) +
+                                                where);
+    FUZZ_EXPECT(read.outcome == whole.outcome && read.lessons == whole.lessons &&
+                    read.arrived_whole == whole.arrived_whole && read.encoding == whole.encoding,
+                "the read in pieces came to another outcome, count or encoding" + where);
+    FUZZ_EXPECT(
+        read.replaced.sequences == whole.replaced.sequences && read.replaced.bytes == whole.replaced.bytes,
+        "the read in pieces replaced " + std::to_string(read.replaced.sequences) + " sequences (" +
+            std::to_string(read.replaced.bytes) + " bytes), the whole " +
+            std::to_string(whole.replaced.sequences) + " (" + std::to_string(whole.replaced.bytes) +
+            " bytes)" + where);
+    FUZZ_EXPECT(read.unread_declaration == whole.unread_declaration,
+                "the read in pieces names the unread declaration \"" + std::string(read.unread_declaration) +
+                    "\", the whole \"" + std::string(whole.unread_declaration) + "\"" + where);
+}
+
 // Pieces a lesson list is made of; a tokenised input spells its page with
 // them, so whole and nearly whole entries turn up at once.
 constexpr std::array<std::string_view, 16> kTokens = {
@@ -207,6 +271,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                             "\n     for \"" + escaped(page) + "\"");
     check_cut(reference, page, cut_at % (page.size() + 1));
     check_stray_bytes(page);
+
+    // Read as it arrives: the cuts come from the page and `cut_at`, the
+    // response from the bits of `choice` the page's spelling leaves.
+    const std::uint32_t seed = static_cast<std::uint32_t>(std::hash<std::string>{}(page)) ^ cut_at;
+    check_pieces(page, kContentTypes[(choice >> 1) % kContentTypes.size()], (choice & 0x08) == 0, seed);
 
     // The page kept with the places of its lessons' cells gives the same rows.
     const tavrin::CoursePageLessons kept(tavrin::Bytes(page), {});
