@@ -188,8 +188,10 @@ struct CoursePageReader::State {
             decide(true);
         }
         if (mode == Mode::whole) {
-            return read_course_page_lessons(Bytes(std::move(whole)),
-                                            PageResponse{content_type, arrived_whole}, take);
+            const CoursePageRead read = read_course_page_lessons(
+                Bytes(std::move(whole)), PageResponse{content_type, arrived_whole}, take);
+            lessons = read.lessons;
+            return read;
         }
         search(true);
         const bool cut = !arrived_whole;
@@ -254,6 +256,10 @@ CoursePageRead CoursePageReader::finish(bool arrived_whole) {
 
 std::size_t CoursePageReader::lessons_found() const {
     return state_->lessons;
+}
+
+std::size_t CoursePageReader::bytes_fed() const {
+    return state_->fed;
 }
 
 }  // namespace tavrin

@@ -49,6 +49,8 @@ public:
 
     // Lessons found so far, handed over or waiting.
     std::size_t lessons_found() const;
+    // Bytes fed so far.
+    std::size_t bytes_fed() const;
 
 private:
     struct State;
