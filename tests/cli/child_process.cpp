@@ -18,8 +18,10 @@ namespace tavrin::test {
 
 namespace {
 
-// Only guards against a child that never ends; no test depends on it.
-constexpr auto kRunawayLimit = std::chrono::minutes(2);
+// Only guards against a child that never ends; no test depends on it. A
+// sanitized build on a busy machine takes over two minutes for the largest
+// runs (sixteen pages of 8 MiB), which are no runaways.
+constexpr auto kRunawayLimit = std::chrono::minutes(6);
 
 [[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error(what + ": " + std::to_string(errno));
