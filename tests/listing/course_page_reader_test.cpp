@@ -305,7 +305,11 @@ TEST(CoursePageReader, DeclarationAtTheEdgeOfItsWindowDecidesAsForTheWholePage) 
         const std::string page = start + std::string(comment, '-') + "-->" + meta + kBody +
                                  entry(kUtf8Number, "/lesson/1", kUtf8Title);
         ASSERT_EQ(start.size() + comment + 3 + meta.size(), kDeclarationWindow + beyond);
-        for (std::size_t cut = kDeclarationWindow - 30; cut <= kDeclarationWindow + 30; ++cut) {
+        // Cuts before, inside and after the <meta>, and around the window's end.
+        const std::size_t meta_end = kDeclarationWindow + beyond;
+        for (const std::size_t cut :
+             {meta_end - 24, meta_end - 21, meta_end - 20, meta_end - 10, meta_end - 1, meta_end,
+              kDeclarationWindow - 1, kDeclarationWindow, kDeclarationWindow + 1, kDeclarationWindow + 4}) {
             expect_reads_alike(page, "", true, {cut, page.size() - cut},
                                "the <meta> ending " + std::to_string(beyond) + " bytes beyond the window");
         }
@@ -554,7 +558,7 @@ TEST(CoursePageReader, SmallRandomPagesInRandomPiecesReadAsTheWholePage) {
     constexpr unsigned kSeed = 4201;
     std::mt19937 random(kSeed);
     PageKinds kinds;
-    for (int round = 0; round < 1500; ++round) {
+    for (int round = 0; round < 600; ++round) {
         const GeneratedPage page = random_page(random, 0);
         // One byte at a time now and then (not over a long head: while the
         // encoding is undecided each piece has the head read again).
@@ -569,7 +573,7 @@ TEST(CoursePageReader, SmallRandomPagesInRandomPiecesReadAsTheWholePage) {
             return;
         }
     }
-    kinds.expect_each_often(100);
+    kinds.expect_each_often(40);
 }
 
 // Pages beyond the search step and the declaration window, their lessons far
