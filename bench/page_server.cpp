@@ -106,6 +106,10 @@ int main() {
     server.set_response("/big/many", tavrin::test::http_response(200, tavrin::test::course_page(260'000)));
     server.set_response("/big/title", tavrin::test::http_response(200, tavrin::test::long_titled_course_page(
                                                                            1, 60'000'000, "/lesson/big")));
+    // Pages of bytes that read as nothing but U+FFFD, or as zero characters.
+    constexpr std::size_t kUnreadablePageBytes = std::size_t{60} * 1024 * 1024;
+    server.set_response("/big/ff", tavrin::test::http_response(200, std::string(kUnreadablePageBytes, '\xFF')));
+    server.set_response("/big/nul", tavrin::test::http_response(200, std::string(kUnreadablePageBytes, '\0')));
     server.set_response(site + "/lesson/big", tavrin::test::small_lesson_response());
     server.set_response("/held/course", tavrin::test::http_response(
                                             200, tavrin::test::held_course_page("/lesson/held/stalled", 39,

@@ -86,7 +86,9 @@ struct CoursePageReader::State {
         switch (mode) {
             case Mode::deciding:
                 first_bytes.append(bytes);
-                decide(false);
+                if (first_bytes.size() >= decide_at) {
+                    decide(false);
+                }
                 break;
             case Mode::whole:
                 whole.append(bytes);
@@ -102,6 +104,9 @@ struct CoursePageReader::State {
         const PageDeclaration declared =
             declared_page_encoding(first_bytes, PageResponse{content_type, true}, ended);
         if (declared.state == DeclarationState::need_more_bytes && !ended) {
+            // Asked again once they have doubled, so that a page that comes a
+            // byte at a time is not read from its start for every byte.
+            decide_at = 2 * first_bytes.size();
             return;
         }
         std::string bytes = std::move(first_bytes);
@@ -225,8 +230,9 @@ struct CoursePageReader::State {
     LessonTaker take;
     Mode mode = Mode::deciding;
     std::size_t fed = 0;
-    std::string first_bytes;  // while deciding
-    std::string whole;        // UTF-16
+    std::string first_bytes;    // while deciding
+    std::size_t decide_at = 1;  // the size of `first_bytes` at which to try
+    std::string whole;          // UTF-16
     PieceEncoding encoding = PieceEncoding::utf8;
     std::string_view unread_declaration;
     // Counting what cannot be read: the one encoding, or UTF-8 and GB18030.
