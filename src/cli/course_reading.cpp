@@ -52,7 +52,9 @@ std::string course_page_failure_reason(const FetchResult& fetched) {
 
 CourseReading::CourseReading(std::string course_url, const FetchOptions& fetch, const LessonTaker& take)
     : course_url_(std::move(course_url)), with_cookies_(!fetch.cookie_lines.empty()) {
-    CoursePageFetch page = fetch_course_page(fetch_page, course_url_, fetch, take);
+    // Each line goes out as its lesson is found.
+    CoursePageFetch page =
+        fetch_course_page(fetch_page, course_url_, fetch, CoursePageLessonTaking{take, true, {}});
     fetched_ = std::move(page.fetched);
     read_ = page.read;
 }

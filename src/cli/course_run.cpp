@@ -109,8 +109,11 @@ private:
     // the whole run: each record takes its cells from them.
     std::optional<CoursePageLessons> read_course_page() {
         std::optional<CoursePageLessons> page(std::in_place);
+        const LessonTaker keep = [&page](const LessonCells& cells) {
+            page->add(cells);
+        };
         CoursePageFetch arrived = fetch_course_page(fetch_page, request_.course_url, request_.course_fetch,
-                                                    [&page](const LessonCells& cells) { page->add(cells); });
+                                                    CoursePageLessonTaking{keep, false, {}});
         const FetchResult& fetched = arrived.fetched;
         page->set_read(arrived.read);
         if (fetched.failure != FetchFailure::none) {

@@ -96,17 +96,20 @@ void read_course_page(HandlerContext& context, const Site& site) {
         // The rows are all the window keeps of the page, which is read as it
         // arrives; the dialog counts them now and then.
         auto shown_at = std::chrono::steady_clock::now();
-        const auto take = [&](const LessonCells& cells) {
+        CoursePageLessonTaking taking;
+        taking.take = [&](const LessonCells& cells) {
             rows.push_back(lesson_row(cells, site));
+        };
+        taking.counted = [&](std::size_t found) {
             const auto now = std::chrono::steady_clock::now();
             if (now - shown_at >= kCountShownEvery) {
                 shown_at = now;
-                const QString label = reading + QStringLiteral("\n已找到 %1 个课程……").arg(rows.size());
+                const QString label = reading + QStringLiteral("\n已找到 %1 个课程……").arg(found);
                 control.post([&run, label] { run.setBusy(label); });
             }
         };
         CoursePageFetch page =
-            fetch_course_page(context.fetchers.course_page, url, options, take, &cancellation, notices);
+            fetch_course_page(context.fetchers.course_page, url, options, taking, &cancellation, notices);
         fetched = std::move(page.fetched);
         read = page.read;
     });

@@ -2,6 +2,8 @@
 // A course page fetched and read as it arrives, for 读取(&R), `lessons` and
 // `course` alike.
 
+#include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "listing/course_page.h"
@@ -14,17 +16,30 @@ struct CoursePageFetch {
     CoursePageRead read;
 };
 
+// Where the lessons of a course page go, and when.
+struct CoursePageLessonTaking {
+    LessonTaker take;
+    // True: each lesson as soon as it is found, for a caller that shows it
+    // at once; a page fetched again after a failed attempt hands over only
+    // the lessons after those already handed over. False: the lessons of the
+    // attempt whose result stands, once the fetch has ended, for a caller
+    // that keeps them anyway.
+    bool as_found = false;
+    // Told the count of lessons found so far in the attempt being read, as
+    // they are found; may be empty.
+    std::function<void(std::size_t found)> counted;
+};
+
 // Fetches the course page at `url` with `fetch` within `options` and reads it
-// while it arrives (listing/course_page_reader.h): each lesson's cells go to
-// `take` as they are found, in page order, and no more of the page is held
-// than an unfinished lesson needs. A page fetched again after a failed
-// attempt is read again from its start, and of its lessons only those after
-// the ones already handed over go to `take`, so that no lesson is handed over
-// twice. A body that `fetch` keeps (a "not now" answer, or a stand-in that
-// answers from memory) is read once the fetch ends. `read.lessons` counts
-// every lesson handed over.
+// while it arrives (listing/course_page_reader.h), holding no more of the
+// page than an unfinished lesson needs; each lesson's cells go to `taking`,
+// in page order. A body that `fetch` keeps (a "not now" answer, or a
+// stand-in that answers from memory) is read once the fetch ends. The read is
+// that of the attempt whose result stands (the one that got furthest), and
+// `read.lessons` counts the lessons handed over.
 CoursePageFetch fetch_course_page(const PageFetch& fetch, std::string_view url, FetchOptions options,
-                                  const LessonTaker& take, const FetchCancellation* cancellation = nullptr,
+                                  const CoursePageLessonTaking& taking,
+                                  const FetchCancellation* cancellation = nullptr,
                                   const RetryNotices& notices = {});
 
 }  // namespace tavrin

@@ -99,10 +99,16 @@ std::size_t after_lesson(const std::string& page, int number) {
 
 struct Taken {
     std::vector<Lesson> lessons;
-    LessonTaker taker() {
-        return [this](const LessonCells& cells) {
-            lessons.push_back({std::string(cells.number), std::string(cells.title), std::string(cells.path)});
-        };
+    // Each lesson as it is found, or (`as_found` false) those of the attempt
+    // that stands, at the end.
+    CoursePageLessonTaking taker(bool as_found = true) {
+        return CoursePageLessonTaking{
+            [this](const LessonCells& cells) {
+                lessons.push_back(
+                    {std::string(cells.number), std::string(cells.title), std::string(cells.path)});
+            },
+            as_found,
+            {}};
     }
 };
 
@@ -132,7 +138,15 @@ PageFetch stand_in(const std::string& page, const Script& script, const Taken* t
                 taken_after->push_back(taken->lessons.size());
             }
         }
-        return script.result;
+        // As a fetch names the attempt whose result stands: the whole one,
+        // else the one that got furthest.
+        FetchResult result = script.result;
+        if (!script.attempts.empty()) {
+            result.handed_over = result.failure == FetchFailure::none
+                                     ? script.attempts.back()
+                                     : *std::max_element(script.attempts.begin(), script.attempts.end());
+        }
+        return result;
     };
 }
 
@@ -193,25 +207,32 @@ TEST_P(CoursePageAttempts, EachLessonIsTakenOnceInPageOrder) {
         script.attempts.push_back(cut_at(page, cut));
     }
     script.result.attempts = static_cast<int>(c.attempts.size());
-    Taken taken;
-    std::vector<std::size_t> taken_after;
+    for (const bool as_found : {true, false}) {
+        SCOPED_TRACE(as_found ? "as found" : "at the end");
+        Taken taken;
+        std::vector<std::size_t> taken_after;
 
-    const CoursePageFetch fetched = fetch_course_page(stand_in(page, script, &taken, &taken_after),
-                                                      "http://lessons.test/course/1", {}, taken.taker());
+        const CoursePageFetch fetched =
+            fetch_course_page(stand_in(page, script, &taken, &taken_after), "http://lessons.test/course/1",
+                              {}, taken.taker(as_found));
 
-    ASSERT_EQ(taken_after.size(), c.attempts.size());
-    if (c.early == Early::some) {
-        EXPECT_GT(taken_after[0], 0u);
-    } else if (c.early == Early::none) {
-        EXPECT_EQ(taken_after[0], 0u);
+        ASSERT_EQ(taken_after.size(), c.attempts.size());
+        if (!as_found) {
+            // Nothing goes before the fetch has ended.
+            EXPECT_EQ(taken_after.back(), 0u);
+        } else if (c.early == Early::some) {
+            EXPECT_GT(taken_after[0], 0u);
+        } else if (c.early == Early::none) {
+            EXPECT_EQ(taken_after[0], 0u);
+        }
+        EXPECT_EQ(taken.lessons, first_lessons(c.lessons, c.titles));
+        EXPECT_EQ(fetched.read.lessons, static_cast<std::size_t>(c.lessons));
+        EXPECT_EQ(fetched.read.outcome, CoursePageOutcome::lessons_found);
+        EXPECT_EQ(fetched.read.arrived_whole, c.failure == FetchFailure::none);
+        EXPECT_EQ(fetched.fetched.failure, c.failure);
+        EXPECT_EQ(fetched.fetched.attempts, static_cast<int>(c.attempts.size()));
+        EXPECT_TRUE(fetched.fetched.body.empty());
     }
-    EXPECT_EQ(taken.lessons, first_lessons(c.lessons, c.titles));
-    EXPECT_EQ(fetched.read.lessons, static_cast<std::size_t>(c.lessons));
-    EXPECT_EQ(fetched.read.outcome, CoursePageOutcome::lessons_found);
-    EXPECT_EQ(fetched.read.arrived_whole, c.failure == FetchFailure::none);
-    EXPECT_EQ(fetched.fetched.failure, c.failure);
-    EXPECT_EQ(fetched.fetched.attempts, static_cast<int>(c.attempts.size()));
-    EXPECT_TRUE(fetched.fetched.body.empty());
 }
 
 const std::string kUtf8 = "text/html; charset=utf-8";

@@ -67,9 +67,10 @@ Reading read_course(const LocalHttpServer& server, int retries) {
     options.retry_pause = 10ms;
     options.least_busy_pause = 10ms;
     Reading reading;
-    reading.page =
-        fetch_course_page(fetch_page, server.url("/course"), options,
-                          [&](const LessonCells& cells) { reading.numbers.emplace_back(cells.number); });
+    reading.page = fetch_course_page(
+        fetch_page, server.url("/course"), options,
+        CoursePageLessonTaking{
+            [&](const LessonCells& cells) { reading.numbers.emplace_back(cells.number); }, true, {}});
     return reading;
 }
 
