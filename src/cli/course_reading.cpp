@@ -54,7 +54,7 @@ CourseReading::CourseReading(std::string course_url, const FetchOptions& fetch, 
     : course_url_(std::move(course_url)), with_cookies_(!fetch.cookie_lines.empty()) {
     // Each line goes out as its lesson is found.
     CoursePageFetch page =
-        fetch_course_page(fetch_page, course_url_, fetch, CoursePageLessonTaking{take, true, {}});
+        fetch_course_page(fetch_page, course_url_, fetch, CoursePageLessonTaking{take, {}});
     fetched_ = std::move(page.fetched);
     read_ = page.read;
 }

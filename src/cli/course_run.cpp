@@ -108,14 +108,10 @@ private:
     // The page is read as it arrives; only the lessons' cells are kept, for
     // the whole run: each record takes its cells from them.
     std::optional<CoursePageLessons> read_course_page() {
-        std::optional<CoursePageLessons> page(std::in_place);
-        const LessonTaker keep = [&page](const LessonCells& cells) {
-            page->add(cells);
-        };
         CoursePageFetch arrived = fetch_course_page(fetch_page, request_.course_url, request_.course_fetch,
-                                                    CoursePageLessonTaking{keep, false, {}});
+                                                    CoursePageLessonTaking{});
         const FetchResult& fetched = arrived.fetched;
-        page->set_read(arrived.read);
+        std::optional<CoursePageLessons> page(std::in_place, std::move(arrived.lessons), arrived.read);
         if (fetched.failure != FetchFailure::none) {
             // The lessons of a part of the page would pass for the whole
             // course: none of them is resolved.

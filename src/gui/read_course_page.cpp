@@ -97,9 +97,6 @@ void read_course_page(HandlerContext& context, const Site& site) {
         // arrives; the dialog counts them now and then.
         auto shown_at = std::chrono::steady_clock::now();
         CoursePageLessonTaking taking;
-        taking.take = [&](const LessonCells& cells) {
-            rows.push_back(lesson_row(cells, site));
-        };
         taking.counted = [&](std::size_t found) {
             const auto now = std::chrono::steady_clock::now();
             if (now - shown_at >= kCountShownEvery) {
@@ -112,6 +109,10 @@ void read_course_page(HandlerContext& context, const Site& site) {
             fetch_course_page(context.fetchers.course_page, url, options, taking, &cancellation, notices);
         fetched = std::move(page.fetched);
         read = page.read;
+        rows.reserve(page.lessons.size());
+        for (std::size_t index = 0; index < page.lessons.size(); ++index) {
+            rows.push_back(lesson_row(page.lessons.cells(index), site));
+        }
     });
     if (!completed) {
         show_message(context.desktop, QStringLiteral("读取已取消，课程列表没有改变!  "));

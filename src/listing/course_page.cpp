@@ -1,5 +1,6 @@
 #include "listing/course_page.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "listing/lesson_pattern.h"
@@ -42,25 +43,43 @@ CoursePageRead read_course_page_lessons(Bytes page, const PageResponse& response
     return read;
 }
 
+namespace {
+
+// Cells are copied into blocks of this size; a longer cell gets a block of
+// its own, of its own size.
+constexpr std::size_t kCellBlockBytes = 256 * 1024;
+
+}  // namespace
+
+std::string_view LessonCellStore::keep(std::string_view cell) {
+    if (cell.empty()) {
+        return {};
+    }
+    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < cell.size()) {
+        std::string block;
+        block.reserve(std::max(cell.size(), kCellBlockBytes));
+        blocks_.push_back(std::move(block));
+    }
+    // Within its capacity a block never moves, so the views into it hold.
+    std::string& block = blocks_.back();
+    const std::size_t at = block.size();
+    block.append(cell);
+    return std::string_view(block).substr(at, cell.size());
+}
+
 void LessonCellStore::add(const LessonCells& cells) {
     for (const std::string_view cell : {cells.number, cells.title, cells.path}) {
-        text_.append(cell);
-        ends_.push_back(text_.size());
+        cells_.push_back(keep(cell));
     }
 }
 
 LessonCells LessonCellStore::cells(std::size_t index) const {
-    const auto cell = [&](std::size_t which) {
-        const std::size_t at = 3 * index + which;
-        const std::size_t begin = at == 0 ? 0 : ends_.at(at - 1);
-        return std::string_view(text_).substr(begin, ends_.at(at) - begin);
-    };
-    return LessonCells{cell(0), cell(1), cell(2)};
+    return LessonCells{cells_.at(3 * index), cells_.at(3 * index + 1), cells_.at(3 * index + 2)};
 }
 
 CoursePageLessons::CoursePageLessons(Bytes page, const PageResponse& response) {
-    read_ =
-        read_course_page_lessons(std::move(page), response, [this](const LessonCells& cells) { add(cells); });
+    read_ = read_course_page_lessons(std::move(page), response,
+                                     [this](const LessonCells& cells) { lessons_.add(cells); });
 }
 
 NoLessonsCause no_lessons_cause(const CoursePageRead& read, bool not_the_page) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "listing/site.h"
@@ -55,19 +56,22 @@ struct CoursePageRead {
 // the matches fall on the same characters as in the page's GB18030 form.
 CoursePageRead read_course_page_lessons(Bytes page, const PageResponse& response, const LessonTaker& take);
 
-// The cells of lessons kept after their page is gone, one copy of each cell
-// in one buffer.
+// The cells of lessons kept after their page is gone, one copy of each cell.
+// They are held in blocks that never move or grow past what they were made
+// for, so that keeping a large course costs its cells and no copy of them.
 class LessonCellStore {
 public:
     void add(const LessonCells& cells);
-    std::size_t size() const { return ends_.size() / 3; }
+    std::size_t size() const { return cells_.size() / 3; }
     // The cells of lesson `index`, in the order added; they point into this
-    // store and live until the next `add`.
+    // store and live as long as it does.
     LessonCells cells(std::size_t index) const;
 
 private:
-    std::string text_;
-    std::vector<std::size_t> ends_;  // three a lesson: number, title, path
+    std::string_view keep(std::string_view cell);
+
+    std::vector<std::string> blocks_;
+    std::vector<std::string_view> cells_;  // three a lesson: number, title, path
 };
 
 // The lessons of a course page and what its read came to, kept for a caller
@@ -75,12 +79,10 @@ private:
 // alone, not the page.
 class CoursePageLessons {
 public:
-    CoursePageLessons() = default;
+    CoursePageLessons(LessonCellStore lessons, const CoursePageRead& read)
+        : lessons_(std::move(lessons)), read_(read) {}
     // Read from the whole page, as `read_course_page_lessons` reads it.
     CoursePageLessons(Bytes page, const PageResponse& response);
-
-    void add(const LessonCells& cells) { lessons_.add(cells); }
-    void set_read(const CoursePageRead& read) { read_ = read; }
 
     const CoursePageRead& read() const { return read_; }
     std::size_t size() const { return lessons_.size(); }

@@ -14,17 +14,19 @@ namespace tavrin {
 struct CoursePageFetch {
     FetchResult fetched;  // its failure and detail; the body went to the read
     CoursePageRead read;
+    // The lessons of the attempt whose result stands, when they were not
+    // handed over as found.
+    LessonCellStore lessons;
 };
 
 // Where the lessons of a course page go, and when.
 struct CoursePageLessonTaking {
-    LessonTaker take;
-    // True: each lesson as soon as it is found, for a caller that shows it
-    // at once; a page fetched again after a failed attempt hands over only
-    // the lessons after those already handed over. False: the lessons of the
-    // attempt whose result stands, once the fetch has ended, for a caller
-    // that keeps them anyway.
-    bool as_found = false;
+    // Gets each lesson as soon as it is found, for a caller that shows it at
+    // once; a page fetched again after a failed attempt hands over only the
+    // lessons after those already handed over. Empty: the lessons of the
+    // attempt whose result stands are kept in CoursePageFetch::lessons, for a
+    // caller that keeps them anyway.
+    LessonTaker as_found;
     // Told the count of lessons found so far in the attempt being read, as
     // they are found; may be empty.
     std::function<void(std::size_t found)> counted;
@@ -32,11 +34,11 @@ struct CoursePageLessonTaking {
 
 // Fetches the course page at `url` with `fetch` within `options` and reads it
 // while it arrives (listing/course_page_reader.h), holding no more of the
-// page than an unfinished lesson needs; each lesson's cells go to `taking`,
-// in page order. A body that `fetch` keeps (a "not now" answer, or a
+// page than an unfinished lesson needs; each lesson's cells go where
+// `taking` says, in page order. A body that `fetch` keeps (a "not now" answer, or a
 // stand-in that answers from memory) is read once the fetch ends. The read is
 // that of the attempt whose result stands (the one that got furthest), and
-// `read.lessons` counts the lessons handed over.
+// `read.lessons` counts the lessons handed over or kept.
 CoursePageFetch fetch_course_page(const PageFetch& fetch, std::string_view url, FetchOptions options,
                                   const CoursePageLessonTaking& taking,
                                   const FetchCancellation* cancellation = nullptr,

@@ -99,16 +99,21 @@ std::size_t after_lesson(const std::string& page, int number) {
 
 struct Taken {
     std::vector<Lesson> lessons;
-    // Each lesson as it is found, or (`as_found` false) those of the attempt
-    // that stands, at the end.
+    void take(const LessonCells& cells) {
+        lessons.push_back({std::string(cells.number), std::string(cells.title), std::string(cells.path)});
+    }
+    // Each lesson as it is found, or (`as_found` false) none: those of the
+    // attempt that stands are kept in the result (see `take_kept`).
     CoursePageLessonTaking taker(bool as_found = true) {
-        return CoursePageLessonTaking{
-            [this](const LessonCells& cells) {
-                lessons.push_back(
-                    {std::string(cells.number), std::string(cells.title), std::string(cells.path)});
-            },
-            as_found,
-            {}};
+        if (!as_found) {
+            return {};
+        }
+        return CoursePageLessonTaking{[this](const LessonCells& cells) { take(cells); }, {}};
+    }
+    void take_kept(const CoursePageFetch& fetched) {
+        for (std::size_t index = 0; index < fetched.lessons.size(); ++index) {
+            take(fetched.lessons.cells(index));
+        }
     }
 };
 
@@ -218,8 +223,10 @@ TEST_P(CoursePageAttempts, EachLessonIsTakenOnceInPageOrder) {
 
         ASSERT_EQ(taken_after.size(), c.attempts.size());
         if (!as_found) {
-            // Nothing goes before the fetch has ended.
+            // Nothing goes before the fetch has ended, and then all of them
+            // are kept.
             EXPECT_EQ(taken_after.back(), 0u);
+            taken.take_kept(fetched);
         } else if (c.early == Early::some) {
             EXPECT_GT(taken_after[0], 0u);
         } else if (c.early == Early::none) {

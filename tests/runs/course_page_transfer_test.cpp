@@ -69,8 +69,8 @@ Reading read_course(const LocalHttpServer& server, int retries) {
     Reading reading;
     reading.page = fetch_course_page(
         fetch_page, server.url("/course"), options,
-        CoursePageLessonTaking{
-            [&](const LessonCells& cells) { reading.numbers.emplace_back(cells.number); }, true, {}});
+        CoursePageLessonTaking{[&](const LessonCells& cells) { reading.numbers.emplace_back(cells.number); },
+                               {}});
     return reading;
 }
 
