@@ -76,7 +76,7 @@ private:
     std::size_t charged_ = 0;  // bytes of `budget_` this body holds: its buffer's size
     BodyWatch watch_;
     std::function<BodyReceiver(std::string_view)> make_receiver_;
-    BodyReceiver receiver_;     // of this attempt's body, when it goes to the caller
+    BodyReceiver receiver_;        // of this attempt's body, when it goes to the caller
     std::size_t handed_over_ = 0;  // bytes given to `receiver_`
     Stop stop_ = Stop::no;
     bool first_piece_ = true;
