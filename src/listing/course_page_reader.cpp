@@ -21,8 +21,6 @@ namespace {
 // every piece.
 constexpr std::size_t kSearchStep = 64 * 1024;
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
 PageEncoding page_encoding(PieceEncoding encoding) {
     return encoding == PieceEncoding::gb18030 ? PageEncoding::gb18030 : PageEncoding::utf8;
 }
@@ -46,22 +44,14 @@ std::string_view read_cell(std::string_view cell, PieceEncoding encoding, std::s
         return cell;
     }
     const std::string_view with_end(cell.data(), cell.size() + 1);
-    std::string decoded;
-    if (encoding == PieceEncoding::gb18030) {
-        append_gb18030_lossy(with_end, &decoded);
-    } else {
-        append_utf8_lossy(with_end, &decoded);
-    }
-    decoded.pop_back();
-    // A zero byte shows as U+FFFD, as everywhere in the page's text.
     scratch.clear();
-    for (const char c : decoded) {
-        if (c == '\0') {
-            scratch.append(kReplacement);
-        } else {
-            scratch += c;
-        }
+    if (encoding == PieceEncoding::gb18030) {
+        append_gb18030_lossy(with_end, &scratch);
+    } else {
+        append_utf8_lossy(with_end, &scratch);
     }
+    scratch.pop_back();
+    show_zero_bytes(scratch);
     return scratch;
 }
 

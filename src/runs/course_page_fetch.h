@@ -27,8 +27,9 @@ struct CoursePageLessonTaking {
     // attempt whose result stands are kept in CoursePageFetch::lessons, for a
     // caller that keeps them anyway.
     LessonTaker as_found;
-    // Told the count of lessons found so far in the attempt being read, as
-    // they are found; may be empty.
+    // Told the count of lessons found so far in the attempt being read
+    // (those that wait for the page's end included), after each piece of the
+    // page; may be empty.
     std::function<void(std::size_t found)> counted;
 };
 

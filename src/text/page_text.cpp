@@ -69,9 +69,9 @@ Replaced append_utf16_lossy(std::string_view data, std::string& out, bool big_en
     return replaced;
 }
 
-// Zero bytes of a decoded text, from `from` on, as U+FFFD: a zero byte in a
-// title or an address shows as what it is, a character that cannot be shown.
-void show_zero_bytes(std::string& text, std::size_t from = 0) {
+}  // namespace
+
+void show_zero_bytes(std::string& text, std::size_t from) {
     if (text.find('\0', from) == std::string::npos) {
         return;
     }
@@ -85,6 +85,8 @@ void show_zero_bytes(std::string& text, std::size_t from = 0) {
         }
     }
 }
+
+namespace {
 
 // A page decoded in pieces of this size gives back the memory of each piece
 // once it is read: a page within its limit costs at most one piece more than

@@ -78,6 +78,10 @@ struct PageDeclaration {
 PageDeclaration declared_page_encoding(std::string_view first_bytes, const PageResponse& response,
                                        bool ended);
 
+// Zero bytes of a decoded text, from `from` on, as U+FFFD: a zero byte in a
+// title or an address shows as what it is, a character that cannot be shown.
+void show_zero_bytes(std::string& text, std::size_t from = 0);
+
 // A page's text.
 struct PageText {
     std::string text;  // UTF-8
