@@ -146,6 +146,32 @@ void list_append_rows(QTableView* list, std::vector<LessonRow> rows) {
     }
 }
 
+ListedRead::ListedRead(QTableView* list) : model_(lesson_model(list)) {
+    if (model_ != nullptr) {
+        model_->beginLessonRead();
+    }
+}
+
+ListedRead::~ListedRead() {
+    if (model_ != nullptr && !ended_) {
+        model_->dropLessonRead();
+    }
+}
+
+void ListedRead::append(std::vector<LessonRow> rows) {
+    if (model_ != nullptr && !ended_) {
+        model_->appendToLessonRead(std::move(rows));
+        rows_ = model_->lessonReadRows();
+    }
+}
+
+void ListedRead::end() {
+    if (model_ != nullptr && !ended_) {
+        model_->endLessonRead();
+    }
+    ended_ = true;
+}
+
 void list_remove_rows(QTableView* list, const std::vector<int>& rows) {
     LessonListModel* model = lesson_model(list);
     if (model == nullptr) {

@@ -5,6 +5,7 @@
 #include <QTableView>
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,28 @@ std::vector<int> list_selected_rows(const QTableView* list);
 
 // Appends the rows of one read at once, which the view takes in one step.
 void list_append_rows(QTableView* list, std::vector<LessonRow> rows);
+
+// One read's rows, listed in batches while the read runs. Until end() it is
+// open, and a read that goes out of scope still open (cancelled, or failed)
+// takes its rows away again: the list is as it was before.
+class ListedRead {
+public:
+    explicit ListedRead(QTableView* list);
+    ~ListedRead();
+    ListedRead(const ListedRead&) = delete;
+    ListedRead& operator=(const ListedRead&) = delete;
+
+    void append(std::vector<LessonRow> rows);
+    // The rows listed so far.
+    std::size_t rows() const { return rows_; }
+    // Each row learns how many lessons the read listed.
+    void end();
+
+private:
+    LessonListModel* model_;
+    std::size_t rows_ = 0;
+    bool ended_ = false;
+};
 
 // Removes the rows, given in ascending order; the rows after them move up.
 void list_remove_rows(QTableView* list, const std::vector<int>& rows);

@@ -1,7 +1,9 @@
 #include "gui/lesson_list_model.h"
 
+#include <cstddef>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "gui/services.h"
 #include "gui/shown_cell.h"
@@ -74,21 +76,54 @@ Qt::ItemFlags LessonListModel::flags(const QModelIndex& index) const {
 }
 
 void LessonListModel::appendLessonRows(std::vector<LessonRow> rows) {
+    beginLessonRead();
+    appendToLessonRead(std::move(rows));
+    endLessonRead();
+}
+
+void LessonListModel::beginLessonRead() {
+    readBegin_ = rows_.size();
+    readOpen_ = true;
+}
+
+void LessonListModel::appendToLessonRead(std::vector<LessonRow> rows) {
     const std::size_t room = kMostRows - rows_.size();
     if (rows.size() > room) {
         rows.resize(room);
     }
-    if (rows.empty()) {
+    if (!readOpen_ || rows.empty()) {
         return;
     }
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
     rows_.reserve(rows_.size() + rows.size());
-    const std::size_t lessons = rows.size();
-    for (std::size_t i = 0; i < lessons; ++i) {
-        rows_.push_back(ListedRow{std::move(rows[i]), ReadPlace{i + 1, lessons}});
+    // The read's total is known once it ends.
+    std::size_t position = lessonReadRows();
+    for (LessonRow& row : rows) {
+        rows_.push_back(ListedRow{std::move(row), ReadPlace{++position, 0}});
     }
     endInsertRows();
+}
+
+std::size_t LessonListModel::lessonReadRows() const {
+    return readOpen_ ? rows_.size() - readBegin_ : 0;
+}
+
+void LessonListModel::endLessonRead() {
+    const std::size_t lessons = lessonReadRows();
+    for (std::size_t row = readBegin_; row < rows_.size(); ++row) {
+        rows_[row].place.lessons = lessons;
+    }
+    readOpen_ = false;
+}
+
+void LessonListModel::dropLessonRead() {
+    if (lessonReadRows() > 0) {
+        beginRemoveRows({}, static_cast<int>(readBegin_), rowCount() - 1);
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(readBegin_), rows_.end());
+        endRemoveRows();
+    }
+    readOpen_ = false;
 }
 
 bool LessonListModel::removeRows(int row, int count, const QModelIndex& parent) {

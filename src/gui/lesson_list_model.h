@@ -40,9 +40,21 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // Appends the rows of one read with one notification to the view. Rows
-    // beyond the most a list can number are dropped.
+    // Appends the rows of one whole read with one notification to the view.
+    // Rows beyond the most a list can number are dropped.
     void appendLessonRows(std::vector<LessonRow> rows);
+
+    // A read whose rows arrive in batches: each batch is listed at once, and
+    // its rows learn how many lessons the read listed when it ends. One read
+    // is open at a time; rows are not removed while it is.
+    void beginLessonRead();
+    void appendToLessonRead(std::vector<LessonRow> rows);
+    // The rows the open read has listed so far.
+    std::size_t lessonReadRows() const;
+    void endLessonRead();
+    // Takes away every row the open read listed, leaving the list as it was
+    // before the read began.
+    void dropLessonRead();
     // Removes `count` rows from `row` on.
     bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
     // Null when the cell does not exist.
@@ -56,6 +68,8 @@ private:
         ReadPlace place;
     };
     std::vector<ListedRow> rows_;
+    std::size_t readBegin_ = 0;  // the open read's first row
+    bool readOpen_ = false;
 };
 
 }  // namespace tavrin

@@ -1,9 +1,13 @@
 #include "gui/read_course_page.h"
 
 #include <QLineEdit>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,8 +26,35 @@ namespace tavrin {
 
 namespace {
 
-// How often the progress dialog counts the lessons found so far.
-constexpr std::chrono::milliseconds kCountShownEvery{200};
+// How often the progress dialog counts the lessons found so far, and how
+// often the list takes the rows found since it last did.
+constexpr std::chrono::milliseconds kShownEvery{200};
+
+// Rows made on the job's thread, waiting for the window's thread to list them.
+class FoundRows {
+public:
+    // Moves `rows` in, leaving it empty.
+    void add(std::vector<LessonRow>& rows) {
+        if (rows.empty()) {
+            return;
+        }
+        const std::lock_guard lock(mutex_);
+        if (waiting_.empty()) {
+            waiting_.swap(rows);
+        } else {
+            std::move(rows.begin(), rows.end(), std::back_inserter(waiting_));
+            rows.clear();
+        }
+    }
+    std::vector<LessonRow> take() {
+        const std::lock_guard lock(mutex_);
+        return std::exchange(waiting_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<LessonRow> waiting_;
+};
 
 // A page that came whole but listed nothing to a read that sent the user's
 // sign-in may have refused that sign-in.
@@ -67,11 +98,20 @@ void read_course_page(HandlerContext& context, const Site& site) {
     const QString reading = QStringLiteral("正在读取课程页面：\n") + qt_text(url_without_password(url));
     run.setBusy(reading);
 
+    // Rows are listed in batches while the page arrives: the job hands the
+    // rows it made to `found`, and the window's thread takes them from there
+    // now and then. A read that does not end well takes them away again.
+    ListedRead listed(context.controls.lessonList);
+    FoundRows found;
+    QTimer lister;
+    lister.setInterval(kShownEvery);
+    QObject::connect(&lister, &QTimer::timeout, [&] { listed.append(found.take()); });
+    lister.start();
+
     // The window's thread waits in the run's event loop and touches none of
     // these values until the job has returned.
     FetchResult fetched;
     CoursePageRead read;
-    std::vector<LessonRow> rows;
     RunCookies cookies;
     const bool completed = run.exec([&](RunControl& control) {
         cookies = read_window_cookies(cookieSource, site, {url});
@@ -93,27 +133,33 @@ void read_course_page(HandlerContext& context, const Site& site) {
             const QString label = reading + QStringLiteral("\n第 %1 次尝试……").arg(attempt);
             control.post([&run, label] { run.setBusy(label); });
         };
-        // The rows are all the window keeps of the page, which is read as it
-        // arrives; the dialog counts them now and then.
+        // Each lesson becomes a row as it is found; a page fetched again
+        // hands over only the lessons after those already listed. The rows
+        // of one piece of the page go to the window's thread together, and
+        // the dialog counts the lessons now and then.
+        std::vector<LessonRow> rows;
         auto shown_at = std::chrono::steady_clock::now();
         CoursePageLessonTaking taking;
-        taking.counted = [&](std::size_t found) {
+        taking.as_found = [&](const LessonCells& cells) {
+            rows.push_back(lesson_row(cells, site));
+        };
+        taking.searched_every = kShownEvery;
+        taking.counted = [&](std::size_t count) {
+            found.add(rows);
             const auto now = std::chrono::steady_clock::now();
-            if (now - shown_at >= kCountShownEvery) {
+            if (now - shown_at >= kShownEvery) {
                 shown_at = now;
-                const QString label = reading + QStringLiteral("\n已找到 %1 个课程……").arg(found);
+                const QString label = reading + QStringLiteral("\n已找到 %1 个课程……").arg(count);
                 control.post([&run, label] { run.setBusy(label); });
             }
         };
         CoursePageFetch page =
             fetch_course_page(context.fetchers.course_page, url, options, taking, &cancellation, notices);
+        found.add(rows);
         fetched = std::move(page.fetched);
         read = page.read;
-        rows.reserve(page.lessons.size());
-        for (std::size_t index = 0; index < page.lessons.size(); ++index) {
-            rows.push_back(lesson_row(page.lessons.cells(index), site));
-        }
     });
+    lister.stop();
     if (!completed) {
         show_message(context.desktop, QStringLiteral("读取已取消，课程列表没有改变!  "));
         return;
@@ -122,12 +168,12 @@ void read_course_page(HandlerContext& context, const Site& site) {
         show_message(context.desktop, cookies_unreadable_message(cookieSource, cookies));
         return;
     }
-    if (rows.empty()) {
+    listed.append(found.take());
+    if (listed.rows() == 0) {
         show_message(context.desktop, no_lessons_message(read, fetched, cookieSource));
         return;
     }
-    const std::size_t listed = rows.size();
-    list_append_rows(context.controls.lessonList, std::move(rows));
+    listed.end();
     // The rows of a page that broke off (cut, too large, out of time) would
     // pass for the whole course. A "not now" answer came whole: what it
     // held is listed as it stands.
@@ -136,7 +182,7 @@ void read_course_page(HandlerContext& context, const Site& site) {
             context.desktop,
             QStringLiteral("课程页面不完整（%1），只列出了中断之前的 %2 个课程，之后的课程没有列出!  ")
                 .arg(fetch_failure_reason(fetched))
-                .arg(listed));
+                .arg(listed.rows()));
     }
 }
 

@@ -134,6 +134,12 @@ struct CoursePageReader::State {
         }
     }
 
+    void search_now() {
+        if ((mode == Mode::one_encoding || mode == Mode::guessing) && !search_ended && !window.empty()) {
+            search(false);
+        }
+    }
+
     // Hands over every lesson the window holds whole and keeps from where an
     // unfinished one may begin; at the end (`last`) nothing is kept.
     void search(bool last) {
@@ -248,6 +254,10 @@ void CoursePageReader::feed(std::string_view bytes) {
 
 CoursePageRead CoursePageReader::finish(bool arrived_whole) {
     return state_->finish(arrived_whole);
+}
+
+void CoursePageReader::search_now() {
+    state_->search_now();
 }
 
 std::size_t CoursePageReader::lessons_found() const {

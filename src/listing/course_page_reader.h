@@ -47,6 +47,14 @@ public:
     // Once; nothing is fed after it.
     CoursePageRead finish(bool arrived_whole);
 
+    // Searches what has arrived now instead of when the next step of the
+    // page has (a search goes over what waits for an unfinished lesson, so it
+    // is not done for every small piece): every lesson that has arrived whole
+    // is handed over, unless it waits for the end of a page whose encoding is
+    // not known yet. For a caller that shows lessons while a slow page still
+    // arrives, now and then.
+    void search_now();
+
     // Lessons found so far, handed over or waiting.
     std::size_t lessons_found() const;
     // Bytes fed so far.

@@ -2,6 +2,7 @@
 // A course page fetched and read as it arrives, for 读取(&R), `lessons` and
 // `course` alike.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string_view>
@@ -31,6 +32,11 @@ struct CoursePageLessonTaking {
     // (those that wait for the page's end included), after each piece of the
     // page; may be empty.
     std::function<void(std::size_t found)> counted;
+    // Above 0: what has arrived is searched at the first piece after this
+    // long since the last search, so that on a slow page a lesson that has
+    // arrived whole does not wait long for the next step of the page. 0: the
+    // lessons are found in the steps that cost least.
+    std::chrono::milliseconds searched_every{0};
 };
 
 // Fetches the course page at `url` with `fetch` within `options` and reads it

@@ -72,6 +72,8 @@ private slots:
     void deleteAndCopyKeysAreTheListsOwn();
     void aTitleOfMillionsOfCharactersDrawsAtOnce();
     void removedRowsKeepTheOthersPlaceInTheirRead();
+    void aReadListedInBatchesKnowsItsTotalWhenItEnds();
+    void aReadThatDoesNotEndTakesItsRowsAway();
 };
 
 void LessonListTest::columnsAndLook() {
@@ -141,15 +143,16 @@ void LessonListTest::cellsKeepTheirBytes_data() {
     QTest::newRow("a title over a line break and a tab")
         << std::string("one\r\ntwo\tthree\nfour") << QStringLiteral("one two three four");
     // Shown as written, not reordered: "abc<U+202E>txt.exe" would read "abcexe.txt".
-    QTest::newRow("a right-to-left override") << std::string("abc\u202Etxt.exe")
-                                               << QStringLiteral("abc\uFFFDtxt.exe");
-    QTest::newRow("line separators and controls")
-        << std::string("a\u2028b\u2029c\x1B[2Jd\u2066e") << QStringLiteral("a\uFFFDb\uFFFDc\uFFFD[2Jd\uFFFDe");
+    QTest::newRow("a right-to-left override")
+        << std::string("abc\u202Etxt.exe") << QStringLiteral("abc\uFFFDtxt.exe");
+    QTest::newRow("line separators and controls") << std::string("a\u2028b\u2029c\x1B[2Jd\u2066e")
+                                                  << QStringLiteral("a\uFFFDb\uFFFDc\uFFFD[2Jd\uFFFDe");
     // A cell of any length is drawn as its first 1,000 characters and "…";
     // it reads back whole.
-    QTest::newRow("1,001 characters") << QString(1001, QChar(0x8BFE)).toStdString()
-                                      << QString(1000, QChar(0x8BFE)) + QChar(0x2026);
-    QTest::newRow("1,000 characters") << QString(1000, QChar(0x8BFE)).toStdString() << QString(1000, QChar(0x8BFE));
+    QTest::newRow("1,001 characters")
+        << QString(1001, QChar(0x8BFE)).toStdString() << QString(1000, QChar(0x8BFE)) + QChar(0x2026);
+    QTest::newRow("1,000 characters")
+        << QString(1000, QChar(0x8BFE)).toStdString() << QString(1000, QChar(0x8BFE));
     QTest::newRow("empty") << std::string() << QString();
 }
 
@@ -286,9 +289,6 @@ void LessonListTest::appendManyRowsAtOnce() {
     QCOMPARE(inserted.count(), 1);
 }
 
-QTEST_MAIN(LessonListTest)
-#include "lesson_list_test.moc"
-
 void LessonListTest::clickingARowDoesNotScrollSideways() {
     FilledList filled(30);
     LessonList& list = filled.list;
@@ -351,3 +351,69 @@ void LessonListTest::removedRowsKeepTheOthersPlaceInTheirRead() {
     QCOMPARE(tavrin::list_read_place(&list, 1)->lessons, std::size_t{2});
     QVERIFY(tavrin::list_read_place(&list, 2) == nullptr);
 }
+
+namespace {
+
+std::vector<tavrin::LessonRow> lettered_rows(const std::string& letters) {
+    std::vector<tavrin::LessonRow> rows;
+    for (const char letter : letters) {
+        rows.push_back({std::string(1, letter), "", ""});
+    }
+    return rows;
+}
+
+// Each row's place in its read, as "position/lessons".
+std::vector<std::string> read_places(const QTableView& list) {
+    std::vector<std::string> places;
+    for (int row = 0; row < list.model()->rowCount(); ++row) {
+        const auto* place = tavrin::list_read_place(&list, row);
+        places.push_back(std::to_string(place->position) + "/" + std::to_string(place->lessons));
+    }
+    return places;
+}
+
+}  // namespace
+
+// Batches of one read number on from each other; the rows learn the read's
+// total only when it ends, and a read after it numbers from 1 again.
+void LessonListTest::aReadListedInBatchesKnowsItsTotalWhenItEnds() {
+    LessonList list;
+    tavrin::list_append_rows(&list, lettered_rows("ab"));
+    {
+        tavrin::ListedRead read(&list);
+        read.append(lettered_rows("cd"));
+        read.append({});
+        QCOMPARE(list.model()->rowCount(), 4);  // listed before the read ends
+        read.append(lettered_rows("e"));
+        QCOMPARE(read.rows(), std::size_t{3});
+        read.end();
+        QCOMPARE(read.rows(), std::size_t{3});
+    }
+    tavrin::list_append_rows(&list, lettered_rows("f"));
+    QCOMPARE(column_texts(list, 0), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
+    QCOMPARE(read_places(list), (std::vector<std::string>{"1/2", "2/2", "1/3", "2/3", "3/3", "1/1"}));
+}
+
+// A cancelled read: the list, its selection and the places of the rows
+// before it are as they were, and the next read lists as if it never was.
+void LessonListTest::aReadThatDoesNotEndTakesItsRowsAway() {
+    FilledList filled(3);
+    filled.select({1});
+    {
+        tavrin::ListedRead read(&filled.list);
+        read.append(lettered_rows("xy"));
+        read.append(lettered_rows("z"));
+        QCOMPARE(filled.list.model()->rowCount(), 6);
+    }
+    QCOMPARE(column_texts(filled.list, 0), (std::vector<std::string>{"r0c0", "r1c0", "r2c0"}));
+    QCOMPARE(read_places(filled.list), (std::vector<std::string>{"1/3", "2/3", "3/3"}));
+    QCOMPARE(tavrin::list_selected_rows(&filled.list), std::vector<int>{1});
+    {
+        tavrin::ListedRead empty(&filled.list);  // nothing listed, nothing to take away
+    }
+    tavrin::list_append_rows(&filled.list, lettered_rows("q"));
+    QCOMPARE(read_places(filled.list), (std::vector<std::string>{"1/3", "2/3", "3/3", "1/1"}));
+}
+
+QTEST_MAIN(LessonListTest)
+#include "lesson_list_test.moc"

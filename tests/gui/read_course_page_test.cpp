@@ -5,9 +5,13 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "gui/lesson_list.h"
 #include "gui/read_course_page.h"
 #include "support/handler_form.h"
 #include "support/local_http_server.h"
@@ -250,15 +254,20 @@ private slots:
         // The rows that arrived are listed, and the box says the rest is missing.
         QTest::newRow("cut after a lesson")
             << int(FetchFailure::broken_read) << lesson + "<li><span" << QByteArray() << 1
-            << QStringLiteral("课程页面不完整（连接中断，页面不完整），只列出了中断之前的 1 个课程，之后的课程没有列出!  ")
+            << QStringLiteral(
+                   "课程页面不完整（连接中断，页面不完整），只列出了中断之前的 1 个课程，之后的课程没有列出! "
+                   " ")
             << 1 << 0;
         QTest::newRow("too large after two lessons")
             << int(FetchFailure::body_too_large) << lesson + lesson << QByteArray() << 2
-            << QStringLiteral("课程页面不完整（页面过大），只列出了中断之前的 2 个课程，之后的课程没有列出!  ") << 1
-            << 0;
+            << QStringLiteral(
+                   "课程页面不完整（页面过大），只列出了中断之前的 2 个课程，之后的课程没有列出!  ")
+            << 1 << 0;
         QTest::newRow("out of time after a lesson")
             << int(FetchFailure::time_limit) << lesson << QByteArray() << 1
-            << QStringLiteral("课程页面不完整（读取页面超过了时间限制），只列出了中断之前的 1 个课程，之后的课程没有列出!  ")
+            << QStringLiteral(
+                   "课程页面不完整（读取页面超过了时间限制），只列出了中断之前的 1 "
+                   "个课程，之后的课程没有列出!  ")
             << 1 << 0;
         QTest::newRow("too large without a lesson")
             << int(FetchFailure::body_too_large) << QByteArray("<p>") << QByteArray() << 0
@@ -309,7 +318,8 @@ private slots:
             QCOMPARE(form.desktop.messages.size(), size_t{1});
             QCOMPARE(form.desktop.messages[0].text, expected);
             // A page that listed rows yet broke off warns.
-            QCOMPARE(form.desktop.messages[0].icon, rows > 0 ? MessageIcon::warning : MessageIcon::information);
+            QCOMPARE(form.desktop.messages[0].icon,
+                     rows > 0 ? MessageIcon::warning : MessageIcon::information);
         }
     }
 
@@ -318,8 +328,9 @@ private slots:
         LocalHttpServer server;
         const std::string first = lesson_entry("第1课", "/lesson/1", "函数与极限");
         Route route;
-        route.response = http_response(
-            200, "<html><body><ul>\n" + first + lesson_entry("第2课", "/lesson/2", "导数的应用") + "</ul></body></html>");
+        route.response =
+            http_response(200, "<html><body><ul>\n" + first +
+                                   lesson_entry("第2课", "/lesson/2", "导数的应用") + "</ul></body></html>");
         route.delivery = tavrin::test::Delivery::cut;
         route.cut_after = route.response.find(first) + first.size();
         server.set_route("/course", route);
@@ -332,7 +343,8 @@ private slots:
         QCOMPARE(cell(form, 0, 1), QStringLiteral("函数与极限"));
         QCOMPARE(form.desktop.messages.size(), size_t{1});
         QCOMPARE(form.desktop.messages[0].icon, MessageIcon::warning);
-        QVERIFY2(form.desktop.messages[0].text.startsWith(QStringLiteral("课程页面不完整（连接中断，页面不完整")) &&
+        QVERIFY2(form.desktop.messages[0].text.startsWith(
+                     QStringLiteral("课程页面不完整（连接中断，页面不完整")) &&
                      form.desktop.messages[0].text.endsWith(
                          QStringLiteral("），只列出了中断之前的 1 个课程，之后的课程没有列出!  ")),
                  qPrintable(form.desktop.messages[0].text));
@@ -436,6 +448,102 @@ private slots:
         QCOMPARE(form.lessonList->model()->rowCount(), 2);
         QVERIFY(form.desktop.messages.empty());
         QCOMPARE(server.request_count(), size_t{2});
+    }
+
+    // Rows are listed while the page still arrives; a read cancelled after
+    // that takes them away again, and one that ends tells each row the
+    // read's total.
+    void rowsAreListedWhileThePageArrives_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the page ends") << false;
+        QTest::newRow("the user cancels") << true;
+    }
+
+    void rowsAreListedWhileThePageArrives() {
+        QFETCH(bool, cancel);
+        const std::string first = lesson_entry("1", "/lesson/1", "a") + lesson_entry("2", "/lesson/2", "b");
+        const std::string rest = lesson_entry("3", "/lesson/3", "c");
+        std::atomic<bool> released{false};
+        HandlerForm form;
+        form.window.show();
+        list_append_rows(form.lessonList, {{"0", "earlier", "http://course.test/lesson/0"}});
+        // Hands over the first two lessons, then a line break now and then
+        // (a slow page) until the test lets the rest go or the read is
+        // cancelled.
+        form.context.fetchers.course_page = [&](std::string_view, const FetchOptions& options,
+                                                const FetchCancellation* cancellation, const RetryNotices&) {
+            const BodyReceiver receive = options.receive_body("text/html; charset=utf-8");
+            FetchResult result;
+            receive(first);
+            result.handed_over = first.size();
+            while (!released && !cancellation->cancelled()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                receive("\n");
+                ++result.handed_over;
+            }
+            if (cancellation->cancelled()) {
+                result.failure = FetchFailure::other;  // what a cancelled fetch answers does not matter
+                return result;
+            }
+            receive(rest);
+            result.handed_over += rest.size();
+            return result;
+        };
+        form.setCourseUrl("http://course.test/course");
+        int listedWhileArriving = 0;
+        when_progress_dialog_shows([&](QProgressDialog* dialog) {
+            // Whether they came is compared below, once the stand-in is let go.
+            static_cast<void>(
+                QTest::qWaitFor([&] { return form.lessonList->model()->rowCount() == 3; }, 5000));
+            listedWhileArriving = form.lessonList->model()->rowCount();
+            if (cancel) {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            } else {
+                released = true;
+            }
+        });
+        read_course_page(form.context, Site{"http://course.test", kPrefix});
+
+        QCOMPARE(listedWhileArriving, 3);
+        if (cancel) {
+            QCOMPARE(form.lessonList->model()->rowCount(), 1);
+            QCOMPARE(list_get_cell_text(form.lessonList, 0, 1), std::string("earlier"));
+            QCOMPARE(form.desktop.messages.size(), size_t{1});
+            QCOMPARE(form.desktop.messages[0].text, QStringLiteral("读取已取消，课程列表没有改变!  "));
+            return;
+        }
+        QCOMPARE(form.lessonList->model()->rowCount(), 4);
+        for (int row = 1; row <= 3; ++row) {
+            QCOMPARE(list_get_cell_text(form.lessonList, row, 0), std::to_string(row));
+            QCOMPARE(list_read_place(form.lessonList, row)->position, std::size_t(row));
+            QCOMPARE(list_read_place(form.lessonList, row)->lessons, std::size_t{3});
+        }
+        QVERIFY(form.desktop.messages.empty());
+    }
+
+    // A page that broke off after its first lesson and came whole the second
+    // time lists that lesson once.
+    void aCoursePageReadAgainListsEachLessonOnce() {
+        LocalHttpServer server;
+        const std::string first = lesson_entry("1", "/lesson/1", "a");
+        Route cut;
+        cut.response = http_response(200, first + lesson_entry("2", "/lesson/2", "b"));
+        cut.delivery = tavrin::test::Delivery::cut;
+        cut.cut_after = cut.response.find(first) + first.size();
+        Route whole;
+        whole.response = cut.response;
+        server.set_answers("/course", {cut, whole});
+        HandlerForm form;
+        form.shortenRetryPauses();
+        form.setCourseUrl(server.url("/course"));
+        read_course_page(form.context, Site{server.origin(), kPrefix});
+
+        QCOMPARE(server.request_count(), size_t{2});
+        QCOMPARE(form.lessonList->model()->rowCount(), 2);
+        QCOMPARE(list_get_cell_text(form.lessonList, 0, 0), std::string("1"));
+        QCOMPARE(list_get_cell_text(form.lessonList, 1, 0), std::string("2"));
+        QCOMPARE(list_read_place(form.lessonList, 1)->lessons, std::size_t{2});
+        QVERIFY(form.desktop.messages.empty());
     }
 
     void escCancelsTheReadAndLeavesTheListAlone() {

@@ -726,5 +726,45 @@ TEST(CoursePageReader, HandsLessonsOverWhileThePageArrives) {
     }
 }
 
+// Asked to search now, a reader hands over every lesson that has arrived
+// whole, however little has arrived; a page whose encoding is not known yet
+// keeps them waiting. The rows stay those of the whole page.
+TEST(CoursePageReader, SearchNowHandsOverTheLessonsThatArrivedWhole) {
+    struct Case {
+        const char* name;
+        const char* content_type;
+        std::string title;
+        std::size_t text_before;  // bytes of text before the lessons
+        std::size_t taken_at_once;
+    };
+    // Past its declaration window, a page that declared nothing is guessed.
+    constexpr std::size_t kPastWindow = 70000;
+    const std::vector<Case> cases{
+        {"utf8_declared", "text/html; charset=utf-8", kUtf8Title, 0, 2},
+        {"ascii_guessed", "text/html", "Lesson title", kPastWindow, 2},
+        {"chinese_guessed", "text/html", kUtf8Title, kPastWindow, 0},  // UTF-8 or GBK: the end decides
+        {"deciding", "text/html", "Lesson title", 0, 0},               // a <meta> may still come
+    };
+    for (const Case& c : cases) {
+        const std::string arrived = "<html><body>" + std::string(c.text_before, ' ') +
+                                    entry("1", "/lesson/1", c.title) + entry("2", "/lesson/2", c.title) +
+                                    R"(<span class="kc_ls">3)";
+        const std::string page = arrived +
+                                 R"(</span><a target="_blank" href="/lesson/3" class="f_l thumbnail">)" +
+                                 c.title + "<span>";
+        std::vector<Row> rows;
+        CoursePageReader reader(c.content_type,
+                                [&](const LessonCells& cells) { rows.push_back(row_of(cells)); });
+        reader.feed(arrived);
+        reader.search_now();
+        EXPECT_EQ(rows.size(), c.taken_at_once) << c.name;
+        reader.feed(std::string_view(page).substr(arrived.size()));
+        reader.search_now();
+        reader.finish(true);
+        EXPECT_EQ(rows, whole_reading(page, c.content_type, true).rows) << c.name << shown(rows);
+        EXPECT_EQ(rows.size(), 3u) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::test
