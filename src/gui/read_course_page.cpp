@@ -134,9 +134,9 @@ void read_course_page(HandlerContext& context, const Site& site) {
             control.post([&run, label] { run.setBusy(label); });
         };
         // Each lesson becomes a row as it is found; a page fetched again
-        // hands over only the lessons after those already listed. The rows
-        // of one piece of the page go to the window's thread together, and
-        // the dialog counts the lessons now and then.
+        // hands over only the lessons after those already listed. Now and
+        // then the rows made since go to the window's thread together, and
+        // the dialog counts the lessons.
         std::vector<LessonRow> rows;
         auto shown_at = std::chrono::steady_clock::now();
         CoursePageLessonTaking taking;
@@ -145,10 +145,10 @@ void read_course_page(HandlerContext& context, const Site& site) {
         };
         taking.searched_every = kShownEvery;
         taking.counted = [&](std::size_t count) {
-            found.add(rows);
             const auto now = std::chrono::steady_clock::now();
             if (now - shown_at >= kShownEvery) {
                 shown_at = now;
+                found.add(rows);
                 const QString label = reading + QStringLiteral("\n已找到 %1 个课程……").arg(count);
                 control.post([&run, label] { run.setBusy(label); });
             }
