@@ -13,27 +13,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tavrin::test {
+#include "support/escaped_bytes.h"
 
-// The bytes with everything outside printable ASCII written as \xNN, so a
-// failure message shows exactly what differed.
-inline std::string escaped(std::string_view bytes, std::size_t limit = 200) {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            out += static_cast<char>(byte);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            out += hex;
-        }
-    }
-    if (bytes.size() > limit) {
-        out += "...";
-    }
-    return out;
-}
+namespace tavrin::test {
 
 // A failed property ends the run with SIGABRT: libFuzzer then writes the input
 // as a reproducer and names its file.

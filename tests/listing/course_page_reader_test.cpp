@@ -17,32 +17,13 @@
 #include <vector>
 
 #include "listing/course_page.h"
+#include "support/escaped_bytes.h"
 #include "text/declared_charset.h"
 
 namespace tavrin::test {
 namespace {
 
 using namespace std::string_literals;
-
-// The bytes with everything outside printable ASCII as \xNN, cut after
-// `limit` bytes.
-std::string escaped(std::string_view bytes, std::size_t limit = 400) {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            out += static_cast<char>(byte);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            out += hex;
-        }
-    }
-    if (bytes.size() > limit) {
-        out += "... (" + std::to_string(bytes.size()) + " bytes)";
-    }
-    return out;
-}
 
 // One complete lesson entry as the course page writes it.
 std::string entry(std::string_view number, std::string_view path, std::string_view title) {
@@ -128,7 +109,7 @@ Reading expect_reads_alike(const std::string& page, std::string_view content_typ
                            const std::vector<std::size_t>& sizes, const std::string& context) {
     const std::string where = context + "\n  content type \"" + std::string(content_type) +
                               "\", arrived_whole " + (arrived_whole ? "true" : "false") + ", pieces " +
-                              shown_sizes(sizes) + "\n  page \"" + escaped(page) + "\"";
+                              shown_sizes(sizes) + "\n  page \"" + escaped(page, 400) + "\"";
     const Reading whole = whole_reading(page, content_type, arrived_whole);
     const Reading pieces = piece_reading(page, content_type, arrived_whole, sizes, where);
     EXPECT_TRUE(pieces.rows == whole.rows)

@@ -63,18 +63,9 @@ std::string varied_body(std::size_t size) {
     return body;
 }
 
-Route whole(std::string response) {
-    Route route;
-    route.response = std::move(response);
-    return route;
-}
-
-// The connection closes after `bytes` of the response.
+// The connection closes after `bytes` of the response (0: no answer at all).
 Route cut(std::string response, std::size_t bytes) {
-    Route route = whole(std::move(response));
-    route.delivery = Delivery::cut;
-    route.cut_after = bytes;
-    return route;
+    return partly(std::move(response), Delivery::cut, bytes);
 }
 
 std::string response_with_type(int status, std::string_view body, std::string content_type) {

@@ -173,20 +173,6 @@ void PrintTo(const AnswerCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-Route whole(std::string response) {
-    Route route;
-    route.response = std::move(response);
-    return route;
-}
-
-Route partly(std::string response, Delivery delivery, std::size_t cut_after) {
-    Route route;
-    route.response = std::move(response);
-    route.delivery = delivery;
-    route.cut_after = cut_after;
-    return route;
-}
-
 const std::string kBig = binary_body(300'000);
 const std::string kHtml = "<html><body>\xE8\xAF\xBE\xE7\xA8\x8B</body></html>";
 ResponseShape no_length() {

@@ -27,24 +27,13 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-Route whole(std::string response) {
-    Route route;
-    route.response = std::move(response);
-    return route;
-}
-
 // The connection closes after `bytes` of the response (0: no answer at all).
 Route cut(std::string response, std::size_t bytes) {
-    Route route = whole(std::move(response));
-    route.delivery = Delivery::cut;
-    route.cut_after = bytes;
-    return route;
+    return partly(std::move(response), Delivery::cut, bytes);
 }
 
 Route reset(std::string response, std::size_t bytes) {
-    Route route = cut(std::move(response), bytes);
-    route.delivery = Delivery::reset;
-    return route;
+    return partly(std::move(response), Delivery::reset, bytes);
 }
 
 // A "not now" answer, with a Retry-After when `retry_after` is not empty.

@@ -146,6 +146,19 @@ std::string reason_phrase(int status) {
     }
 }
 
+Route whole(std::string response) {
+    Route route;
+    route.response = std::move(response);
+    return route;
+}
+
+Route partly(std::string response, Delivery delivery, std::size_t cut_after) {
+    Route route = whole(std::move(response));
+    route.delivery = delivery;
+    route.cut_after = cut_after;
+    return route;
+}
+
 std::string http_response(int status, std::string_view body, const ResponseShape& shape) {
     std::string response = shape.version + " " + std::to_string(status) + " " +
                            (shape.reason.empty() ? reason_phrase(status) : shape.reason) + "\r\n";

@@ -90,6 +90,12 @@ struct Route {
     std::chrono::milliseconds interval{0};
 };
 
+// An answer that goes out whole.
+Route whole(std::string response);
+// The first `cut_after` bytes of an answer, then the end `delivery` names
+// (cut, reset or stall).
+Route partly(std::string response, Delivery delivery, std::size_t cut_after);
+
 // How one answer ended, as the server saw it.
 struct SentAnswer {
     enum class End {

@@ -4,6 +4,7 @@
 // after each piece exactly what a transfer broken off there would give.
 
 #include "text/piece_decoder.h"
+#include "support/escaped_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +21,6 @@ namespace tavrin::test {
 namespace {
 
 using namespace std::string_literals;
-
-// The bytes with everything outside printable ASCII as \xNN.
-std::string escaped(std::string_view bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            out += c;
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            out += hex;
-        }
-    }
-    return out;
-}
 
 std::string shown_cuts(const std::vector<std::size_t>& sizes) {
     std::string out;
@@ -71,8 +56,8 @@ Decoded whole_reading(std::string_view data, PieceEncoding encoding, bool cut_at
 void expect_pieces_read_as_the_whole(std::string_view data, const std::vector<std::size_t>& sizes,
                                      PieceEncoding encoding, bool cut_at_end, const std::string& context) {
     const std::string where = context + "\n  " + name_of(encoding) + ", cut_at_end " +
-                              (cut_at_end ? "true" : "false") + ", data \"" + escaped(data) + "\", " +
-                              shown_cuts(sizes);
+                              (cut_at_end ? "true" : "false") + ", data \"" +
+                              escaped(data, std::string::npos) + "\", " + shown_cuts(sizes);
     PieceDecoder decoder(encoding);
     PieceDecoder counter(encoding);  // the same pieces, only counted
     std::string text = "kept";       // appended to, never replaced
@@ -83,7 +68,8 @@ void expect_pieces_read_as_the_whole(std::string_view data, const std::vector<st
         counter.feed(piece, nullptr);
         fed += size;
         const Decoded so_far = whole_reading(data.substr(0, fed), encoding, true);
-        ASSERT_EQ(escaped(text), escaped("kept" + so_far.text)) << "after " << fed << " bytes" << where;
+        ASSERT_EQ(escaped(text, std::string::npos), escaped("kept" + so_far.text, std::string::npos))
+            << "after " << fed << " bytes" << where;
     }
     ASSERT_EQ(fed, data.size()) << where;
     const Decoded whole = whole_reading(data, encoding, cut_at_end);
@@ -91,7 +77,7 @@ void expect_pieces_read_as_the_whole(std::string_view data, const std::vector<st
     const Replaced counted_before = counter.replaced(cut_at_end);
     const Replaced finished = decoder.finish(cut_at_end, &text);
     const Replaced counted = counter.finish(cut_at_end, nullptr);
-    EXPECT_EQ(escaped(text), escaped("kept" + whole.text)) << where;
+    EXPECT_EQ(escaped(text, std::string::npos), escaped("kept" + whole.text, std::string::npos)) << where;
     EXPECT_EQ(finished.sequences, whole.replaced.sequences) << where;
     EXPECT_EQ(finished.bytes, whole.replaced.bytes) << where;
     EXPECT_EQ(before.sequences, whole.replaced.sequences) << "replaced() before finish" << where;
