@@ -5,7 +5,8 @@
 // while the handler ran, and what stays resident once it has returned, with
 // what the handler left in the lesson list and the messages it showed.
 //
-// Given the origin of a running bench/page_server, it also resolves the
+// Given the origin of a running bench/page_server, it first reads that
+// server's course of 100,000 lessons, and at the end it resolves the
 // queue of its /held/ pages: a first lesson page that never answers (given 10
 // seconds, as `--timeout 10` gives the command line) and 39 after it whose
 // addresses are 8 MiB long, which wait for the first. That server runs in a
@@ -73,6 +74,16 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     std::printf("%-32s %7s %7s %7s\n", "MB resident", "before", "peak", "after");
+    if (argc > 1) {
+        // First, while nothing else has been read: an ordinary large course.
+        const std::string origin = argv[1];
+        const long before = status_kb("VmRSS");
+        reset_peak();
+        form.setCourseUrl(origin + "/course-100000");
+        tavrin::read_course_page(form.context, tavrin::Site{origin, site.resource_prefix});
+        QCoreApplication::processEvents();
+        report("read /course-100000", before, form, 0);
+    }
     for (const char* target : {"/endless/text", "/endless/course"}) {
         const long before = status_kb("VmRSS");
         const std::size_t messages = form.desktop.messages.size();

@@ -1,5 +1,6 @@
 #include "gui/lesson_list_model.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <limits>
@@ -96,7 +97,12 @@ void LessonListModel::appendToLessonRead(std::vector<LessonRow> rows) {
     }
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    rows_.reserve(rows_.size() + rows.size());
+    // A read listed in many batches grows the rows as a vector grows, not
+    // by each batch (which would move every row again for each).
+    const std::size_t needed = rows_.size() + rows.size();
+    if (needed > rows_.capacity()) {
+        rows_.reserve(std::max(needed, rows_.capacity() + rows_.capacity() / 2));
+    }
     // The read's total is known once it ends.
     std::size_t position = lessonReadRows();
     for (LessonRow& row : rows) {
