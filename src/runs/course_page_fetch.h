@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "listing/course_page.h"
@@ -15,7 +16,8 @@ struct CoursePageFetch {
     FetchResult fetched;  // its failure and detail; the body went to the read
     CoursePageRead read;
     // The lessons of the attempt whose result stands, when they were not
-    // handed over as found.
+    // handed over as found. A store that spills may have failed to keep
+    // them: its `failure()` says why.
     LessonCellStore lessons;
 };
 
@@ -31,6 +33,10 @@ struct CoursePageLessonTaking {
     // (those that wait for the page's end included), after each piece of the
     // page; may be empty.
     std::function<void(std::size_t found)> counted;
+    // Set: the lessons kept in CoursePageFetch::lessons keep one block of
+    // their text in memory and the rest in an unnamed file in this folder
+    // (LessonCellStore::spilling). Empty: all of it in memory.
+    std::string spill_folder{};
 };
 
 // Fetches the course page at `url` with `fetch` within `options` and reads it
