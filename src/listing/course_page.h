@@ -2,11 +2,9 @@
 // Turning a course page's bytes into its lessons.
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "listing/lesson_cell_store.h"
 #include "listing/lesson_cells.h"

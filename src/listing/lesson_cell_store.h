@@ -15,15 +15,16 @@
 namespace tavrin {
 
 // The cells of lessons kept after their page is gone, one copy of each cell,
-// with the lessons in the order added. The text of the lessons goes into
-// blocks of `kCellBlockBytes` (a lesson larger than a block gets a block of its
-// own), and costs no copy of it beyond one: each lesson adds a place (8 bytes)
-// to what is kept in memory.
+// with the lessons in the order added. Their text goes into blocks of
+// `kCellBlockBytes` (a lesson larger than a block gets a block of its own);
+// besides it, each lesson costs its place in them (8 bytes).
 //
 // A store made by `spilling` keeps one block in memory: each full block, and
 // each lesson larger than a block, is written to an unnamed file in its folder
 // (listing/unnamed_file.h), made when the first block is full and gone with
-// the store, and a lesson is read back from it when asked for. A store whose
+// the store, and a lesson is read back from it when asked for, with the
+// lessons after it up to a block's worth (two such reads are kept, for two
+// callers that each go through the lessons in order). A store whose
 // file cannot be made, written or read tells why in `failure()`; from then on
 // it keeps no more lessons and gives empty cells, so that a caller that checks
 // `failure()` after adding its lessons, and after each `cells`, loses none
