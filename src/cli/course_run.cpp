@@ -12,6 +12,7 @@
 #include "handoff/lesson_file_names.h"
 #include "handoff/replacing_file.h"
 #include "listing/course_page.h"
+#include "listing/unnamed_file.h"
 #include "runs/course_page_fetch.h"
 #include "text/url_password.h"
 
@@ -19,11 +20,15 @@ namespace tavrin {
 
 namespace {
 
-// The lessons a run resolves: their positions on the course page (1-based)
-// and their links, in page order.
+// The lessons a run resolves, in page order: how many, and their positions
+// on the course page (1-based), left out when every lesson is chosen. Their
+// links are made from their cells when they are fetched: a course of many
+// lessons keeps nothing more of each than its cells.
 struct ChosenLessons {
+    std::size_t count = 0;
     std::vector<std::size_t> positions;
-    std::vector<std::string> links;
+
+    std::size_t position(std::size_t index) const { return positions.empty() ? index + 1 : positions[index]; }
 };
 
 // What resolving the chosen lessons came to.
@@ -60,7 +65,7 @@ public:
         if (!resolved) {
             return 1;
         }
-        return write_or_hand_off(*resolved, chosen->links.size());
+        return write_or_hand_off(*resolved, chosen->count);
     }
 
 private:
@@ -106,16 +111,25 @@ private:
     bool aria2_answers_first() { return !request_.aria2 || aria2_answers(*request_.aria2, console_); }
 
     // The page is read as it arrives; only the lessons' cells are kept, for
-    // the whole run: each record takes its cells from them.
+    // the whole run: each record takes its cells from them. Past one block,
+    // their text waits in an unnamed temporary file, so that the titles of a
+    // large course do not stay in memory.
     std::optional<CoursePageLessons> read_course_page() {
-        CoursePageFetch arrived = fetch_course_page(fetch_page, request_.course_url, request_.course_fetch,
-                                                    CoursePageLessonTaking{});
+        CoursePageLessonTaking taking;
+        taking.spill_folder = temporary_folder();
+        CoursePageFetch arrived =
+            fetch_course_page(fetch_page, request_.course_url, request_.course_fetch, taking);
         const FetchResult& fetched = arrived.fetched;
         std::optional<CoursePageLessons> page(std::in_place, std::move(arrived.lessons), arrived.read);
         if (fetched.failure != FetchFailure::none) {
             // The lessons of a part of the page would pass for the whole
             // course: none of them is resolved.
             stop(shown_url_ + ": " + course_page_failure_reason(fetched) + ", so no lesson is resolved");
+            return std::nullopt;
+        }
+        if (!page->failure().empty()) {
+            // The lessons that were kept are not the whole course either.
+            stop(shown_url_ + ": " + page->failure() + ", so no lesson is resolved");
             return std::nullopt;
         }
         report_unreadable_bytes(request_.course_url, page->read(), console_.err);
@@ -133,33 +147,62 @@ private:
             return std::nullopt;
         }
         ChosenLessons chosen;
-        for (std::size_t position = 1; position <= page.size(); ++position) {
-            if (request_.items.contains(position)) {
-                chosen.positions.push_back(position);
-                chosen.links.push_back(site_.origin + std::string(page.cells(position - 1).path));
+        chosen.count = request_.items.count_in(page.size());
+        if (chosen.count != page.size()) {
+            chosen.positions.reserve(chosen.count);
+            for (std::size_t position = 1; position <= page.size(); ++position) {
+                if (request_.items.contains(position)) {
+                    chosen.positions.push_back(position);
+                }
             }
         }
         return chosen;
+    }
+
+    // The cells of a lesson could not be read back: what is resolved from
+    // then on would go without them, so it is not written.
+    std::string lost_lessons_reason(const CoursePageLessons& page, std::size_t position) const {
+        return shown_url_ + ": " + page.failure() + " (lesson " + std::to_string(position) +
+               "), so the run stops";
     }
 
     // Names and numbers are those of the whole course, whichever lessons are
     // chosen, so that files fetched on different days sort together.
     std::optional<Resolved> resolve(const CoursePageLessons& page, const ChosenLessons& chosen) {
         Resolved resolved;
+        // Lesson from which the records went without their cells; 0: none.
+        std::size_t lost_at = 0;
+        const auto cells_of = [&](std::size_t position, LessonCells& cells) {
+            if (lost_at == 0) {
+                cells = page.cells(position - 1);
+                if (page.failure().empty()) {
+                    return true;
+                }
+                lost_at = position;
+            }
+            return false;
+        };
         Utf8LineWriter out(file_ ? file_->stream() : console_.out);
+        // Made when the lesson's page is fetched, and again for what is said
+        // of it; empty (nothing fetched) once the cells are lost.
+        const BatchUrls links(chosen.count, [&](std::size_t index) {
+            LessonCells cells;
+            return cells_of(chosen.position(index), cells) ? site_.origin + std::string(cells.path)
+                                                           : std::string();
+        });
         const auto resolve_each = [&](const ResolvedLine& take) {
-            return resolve_reported(chosen.links, request_.lessons, site_.resource_prefix, kLessonNoun,
-                                    console_, take, chosen.positions);
+            return resolve_reported(links, request_.lessons, site_.resource_prefix, kLessonNoun, console_,
+                                    take, chosen.positions);
         };
         if (request_.aria2) {
             LessonFileNames file_names(page.size());
             resolved.unresolved =
                 resolve_each([&](std::size_t index, const LineAddress& line, const FetchResult&) {
-                    if (line.address.empty()) {
+                    const std::size_t position = chosen.position(index);
+                    LessonCells cells;
+                    if (line.address.empty() || !cells_of(position, cells)) {
                         return;
                     }
-                    const std::size_t position = chosen.positions[index];
-                    const LessonCells cells = page.cells(position - 1);
                     Aria2Download download{
                         line.address, file_names.name(position, cells.number, cells.title, line.address)};
                     if (request_.passed_cookies) {
@@ -172,14 +215,23 @@ private:
                                        request_.passed_cookies ? &*request_.passed_cookies : nullptr);
             resolved.unresolved =
                 resolve_each([&](std::size_t index, const LineAddress& line, const FetchResult& fetched) {
-                    const std::size_t position = chosen.positions[index];
-                    records.write(position - 1, page.cells(position - 1), chosen.links[index], line, fetched);
+                    const std::size_t position = chosen.position(index);
+                    LessonCells cells;
+                    if (!cells_of(position, cells)) {
+                        return;
+                    }
+                    const std::string link = site_.origin + std::string(cells.path);
+                    records.write(position - 1, cells, link, line, fetched);
                     // Each record goes out at once, so that a reader further
                     // down a pipeline can start on it.
                     out.flush();
                 });
         }
         out.flush();
+        if (lost_at != 0) {
+            stop(lost_lessons_reason(page, lost_at));
+            return std::nullopt;
+        }
         if (out.failed()) {
             write_error_line(console_.err,
                              "could not write the records to " + destination_ + ": " + out.failure());

@@ -30,7 +30,7 @@ void report_unresolved(std::FILE* err, LineNoun noun, std::size_t number, const 
 
 }  // namespace
 
-std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchOptions& options,
+std::size_t resolve_reported(const BatchUrls& lines, const BatchOptions& options,
                              std::string_view resource_prefix, LineNoun noun, Console& console,
                              const ResolvedLine& record, const std::vector<std::size_t>& numbers) {
     std::size_t resolved = 0;

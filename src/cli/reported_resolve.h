@@ -32,10 +32,12 @@ using ResolvedLine =
 
 // Resolves each line (taken unchanged as a URL) as 解析(&P) does
 // (runs/lesson_page_run.h), with `options` (pages at a time, the bounds and
-// the retries of each fetch), and hands each result to `record`. Returns how many lines gave no
+// the retries of each fetch), and hands each result to `record`. Lines made
+// by index are made as their pages are fetched, and again for what is said
+// of them. Returns how many lines gave no
 // address. The messages call a line by its number in `numbers` (1-based) or,
 // when that is empty, by its place among `lines`.
-std::size_t resolve_reported(const std::vector<std::string>& lines, const BatchOptions& options,
+std::size_t resolve_reported(const BatchUrls& lines, const BatchOptions& options,
                              std::string_view resource_prefix, LineNoun noun, Console& console,
                              const ResolvedLine& record, const std::vector<std::size_t>& numbers = {});
 

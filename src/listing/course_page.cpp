@@ -1,6 +1,5 @@
 #include "listing/course_page.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "listing/lesson_pattern.h"
@@ -41,40 +40,6 @@ CoursePageRead read_course_page_lessons(Bytes page, const PageResponse& response
     const PageText page_text = read_text(std::move(page), response, read);
     search_lessons(page_text.text, read, take);
     return read;
-}
-
-namespace {
-
-// Cells are copied into blocks of this size; a longer cell gets a block of
-// its own, of its own size.
-constexpr std::size_t kCellBlockBytes = 256 * 1024;
-
-}  // namespace
-
-std::string_view LessonCellStore::keep(std::string_view cell) {
-    if (cell.empty()) {
-        return {};
-    }
-    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < cell.size()) {
-        std::string block;
-        block.reserve(std::max(cell.size(), kCellBlockBytes));
-        blocks_.push_back(std::move(block));
-    }
-    // Within its capacity a block never moves, so the views into it hold.
-    std::string& block = blocks_.back();
-    const std::size_t at = block.size();
-    block.append(cell);
-    return std::string_view(block).substr(at, cell.size());
-}
-
-void LessonCellStore::add(const LessonCells& cells) {
-    for (const std::string_view cell : {cells.number, cells.title, cells.path}) {
-        cells_.push_back(keep(cell));
-    }
-}
-
-LessonCells LessonCellStore::cells(std::size_t index) const {
-    return LessonCells{cells_.at(3 * index), cells_.at(3 * index + 1), cells_.at(3 * index + 2)};
 }
 
 CoursePageLessons::CoursePageLessons(Bytes page, const PageResponse& response) {

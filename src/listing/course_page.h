@@ -2,30 +2,17 @@
 // Turning a course page's bytes into its lessons.
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
+#include "listing/lesson_cell_store.h"
+#include "listing/lesson_cells.h"
 #include "listing/site.h"
 #include "text/bytes.h"
 #include "text/page_text.h"
 
 namespace tavrin {
-
-// The cells of one lesson exactly as the page has them, in UTF-8: no
-// trimming, no decoding of entities, markup and line breaks kept. They point
-// into the page and live as long as the call that hands them over: a search
-// copies nothing, so a listing or a record may be written straight from the
-// page (a LessonRow is what is kept of a lesson).
-struct LessonCells {
-    std::string_view number;  // group 1
-    std::string_view title;   // group 3
-    std::string_view path;    // group 2; the link is the site's origin followed by it
-};
-
-using LessonTaker = std::function<void(const LessonCells&)>;
 
 // What a read of a course page came to; the window and the command line tell
 // the user why no lesson was found.
@@ -56,24 +43,6 @@ struct CoursePageRead {
 // the matches fall on the same characters as in the page's GB18030 form.
 CoursePageRead read_course_page_lessons(Bytes page, const PageResponse& response, const LessonTaker& take);
 
-// The cells of lessons kept after their page is gone, one copy of each cell.
-// They are held in blocks that never move or grow past what they were made
-// for, so that keeping a large course costs its cells and no copy of them.
-class LessonCellStore {
-public:
-    void add(const LessonCells& cells);
-    std::size_t size() const { return cells_.size() / 3; }
-    // The cells of lesson `index`, in the order added; they point into this
-    // store and live as long as it does.
-    LessonCells cells(std::size_t index) const;
-
-private:
-    std::string_view keep(std::string_view cell);
-
-    std::vector<std::string> blocks_;
-    std::vector<std::string_view> cells_;  // three a lesson: number, title, path
-};
-
 // The lessons of a course page and what its read came to, kept for a caller
 // that needs them after the read (to resolve each of them): their cells
 // alone, not the page.
@@ -86,8 +55,11 @@ public:
 
     const CoursePageRead& read() const { return read_; }
     std::size_t size() const { return lessons_.size(); }
-    // The cells of lesson `index` (page order); they point into this object.
+    // The cells of lesson `index` (page order), as LessonCellStore::cells
+    // gives them: they live until the next call of `cells`, and are empty
+    // once `failure()` says why lessons were lost.
     LessonCells cells(std::size_t index) const { return lessons_.cells(index); }
+    const std::string& failure() const { return lessons_.failure(); }
 
 private:
     LessonCellStore lessons_;

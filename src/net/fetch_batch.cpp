@@ -37,8 +37,8 @@ std::size_t progress_of(const FetchResult& result) {
 
 class BatchRun {
 public:
-    BatchRun(const std::vector<std::string>& urls, const BatchOptions& options,
-             const BatchCallbacks& callbacks, const FetchCancellation* cancellation)
+    BatchRun(const BatchUrls& urls, const BatchOptions& options, const BatchCallbacks& callbacks,
+             const FetchCancellation* cancellation)
         : urls_(urls),
           options_(options),
           callbacks_(callbacks),
@@ -366,7 +366,7 @@ private:
         }
     }
 
-    const std::vector<std::string>& urls_;
+    const BatchUrls& urls_;
     const BatchOptions& options_;
     const BatchCallbacks& callbacks_;
     const std::size_t max_parallel_;
@@ -388,7 +388,12 @@ private:
 
 void fetch_batch(const std::vector<std::string>& urls, const BatchOptions& options,
                  const BatchCallbacks& callbacks, const FetchCancellation* cancellation) {
-    if (urls.empty() || (cancellation && cancellation->cancelled())) {
+    fetch_batch_urls(urls, options, callbacks, cancellation);
+}
+
+void fetch_batch_urls(const BatchUrls& urls, const BatchOptions& options, const BatchCallbacks& callbacks,
+                      const FetchCancellation* cancellation) {
+    if (urls.size() == 0 || (cancellation && cancellation->cancelled())) {
         return;
     }
     detail::BatchRun run(urls, options, callbacks, cancellation);

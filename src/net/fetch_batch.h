@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/fetch_page.h"
@@ -38,6 +39,31 @@ struct BatchOptions {
     // further page is started (the pages running and the retries go on, so
     // the page they wait for always can). Empty: the caller holds nothing.
     std::function<std::size_t()> results_held{};
+};
+
+// The URLs of a batch by their index: those of a list, or each made when
+// its transfer starts, for a queue too long to hold all its URLs at once (the
+// lessons of a large course, whose links are made from the cells kept of
+// them).
+class BatchUrls {
+public:
+    // A list is the usual batch, hence no `explicit`; it must outlive this.
+    BatchUrls(const std::vector<std::string>& list) : list_(&list), count_(list.size()) {}
+    // `count` URLs, `make` giving each by its index, on the batch's thread.
+    BatchUrls(std::size_t count, std::function<std::string(std::size_t index)> make)
+        : count_(count), make_(std::move(make)) {}
+
+    std::size_t size() const { return count_; }
+    std::string operator[](std::size_t index) const {
+        return list_ != nullptr ? (*list_)[index] : make_(index);
+    }
+    // The list it stands for; null for URLs made by index.
+    const std::vector<std::string>* list() const { return list_; }
+
+private:
+    const std::vector<std::string>* list_ = nullptr;
+    std::size_t count_ = 0;
+    std::function<std::string(std::size_t index)> make_;
 };
 
 // Both are called on the thread that runs the batch, never at the same time.
@@ -67,11 +93,19 @@ struct BatchCallbacks {
 // is closed) and passes on to the caller.
 void fetch_batch(const std::vector<std::string>& urls, const BatchOptions& options,
                  const BatchCallbacks& callbacks, const FetchCancellation* cancellation = nullptr);
+// As `fetch_batch`, with URLs that may be made one by one as their transfers
+// start.
+void fetch_batch_urls(const BatchUrls& urls, const BatchOptions& options, const BatchCallbacks& callbacks,
+                      const FetchCancellation* cancellation = nullptr);
 
 // What runs a batch: `fetch_batch` itself, or a stand-in that answers from
 // memory so that callers can be tested without sockets.
 using BatchFetch =
     std::function<void(const std::vector<std::string>& urls, const BatchOptions& options,
                        const BatchCallbacks& callbacks, const FetchCancellation* cancellation)>;
+// The same for URLs made by index: `fetch_batch_urls`, or a stand-in.
+using BatchUrlsFetch =
+    std::function<void(const BatchUrls& urls, const BatchOptions& options, const BatchCallbacks& callbacks,
+                       const FetchCancellation* cancellation)>;
 
 }  // namespace tavrin

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "listing/course_page.h"
@@ -16,7 +17,8 @@ struct CoursePageFetch {
     FetchResult fetched;  // its failure and detail; the body went to the read
     CoursePageRead read;
     // The lessons of the attempt whose result stands, when they were not
-    // handed over as found.
+    // handed over as found. A store that spills may have failed to keep
+    // them: its `failure()` says why.
     LessonCellStore lessons;
 };
 
@@ -37,6 +39,10 @@ struct CoursePageLessonTaking {
     // arrived whole does not wait long for the next step of the page. 0: the
     // lessons are found in the steps that cost least.
     std::chrono::milliseconds searched_every{0};
+    // Set: the lessons kept in CoursePageFetch::lessons keep one block of
+    // their text in memory and the rest in an unnamed file in this folder
+    // (LessonCellStore::spilling). Empty: all of it in memory.
+    std::string spill_folder{};
 };
 
 // Fetches the course page at `url` with `fetch` within `options` and reads it

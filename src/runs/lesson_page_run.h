@@ -32,8 +32,9 @@ using ResolvedLessonPage =
     std::function<void(std::size_t index, const LessonPage& page, const FetchResult& fetched)>;
 
 struct LessonPageRun {
-    // The queue's lines, each taken as a lesson page's URL as it stands.
-    const std::vector<std::string>& urls;
+    // The queue's lines, each taken as a lesson page's URL as it stands: a
+    // list, or lines made one by one as their pages are fetched.
+    BatchUrls urls;
     // Pages at a time and each page's bounds and retries: those of lesson
     // pages (net/page_bounds.h) unless the user set others.
     BatchOptions options;
@@ -44,6 +45,9 @@ struct LessonPageRun {
     BatchFetch fetch = fetch_batch;
     // Once cancelled, nothing more is handed to `resolved`.
     const FetchCancellation* cancellation = nullptr;
+    // What fetches the pages when `urls` are made by index (`fetch` serves a
+    // list): `fetch_batch_urls`, or a stand-in in tests.
+    BatchUrlsFetch fetch_made = fetch_batch_urls;
 };
 
 // Fetches and reads every page of `run`, blocking until each is resolved or

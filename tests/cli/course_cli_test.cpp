@@ -435,5 +435,140 @@ TEST(CourseCli, AFinishedOutputFileGetsThePermissionsOfANewFile) {
                                std::filesystem::perms::group_read);
 }
 
+// A course whose cells take more than the block `course` keeps of them in
+// memory: 40 lessons titled with 10 KB of text each, the 20th with 300 KB,
+// each lesson page with an address of its own.
+class LargeCourse : public ::testing::Test {
+protected:
+    static constexpr int kLessons = 40;
+
+    void SetUp() override {
+        std::string entries;
+        for (int number = 1; number <= kLessons; ++number) {
+            Lesson lesson;
+            lesson.number = "第" + std::to_string(number) + "课";
+            lesson.path = "/lesson/" + std::to_string(number);
+            const std::string sentence = "第" + std::to_string(number) + "课的内容与练习。";
+            const std::size_t title_bytes = number == 20 ? 300'000 : 10'000;
+            while (lesson.title.size() < title_bytes) {
+                lesson.title += sentence;
+            }
+            lesson.address = resource_address(std::to_string(number) + ".mp4");
+            entries += lesson_entry(lesson.number, lesson.path, lesson.title);
+            server.set_response(site_url(lesson.path), lesson_page_response(lesson.address));
+            lessons.push_back(std::move(lesson));
+        }
+        server.set_response("/course", http_response(200, course_page(entries)));
+    }
+
+    ChildResult run_course(std::vector<std::string> options, const std::string& temporary_folder) {
+        std::vector<std::string> arguments = {"course", server.url("/course")};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        ChildOptions child = proxied_by(server);
+        child.environment.push_back("TMPDIR=" + temporary_folder);
+        return run_cli(arguments, child);
+    }
+
+    struct Lesson {
+        std::string number;
+        std::string title;
+        std::string path;
+        std::string address;
+    };
+
+    LocalHttpServer server;
+    std::vector<Lesson> lessons;
+};
+
+TEST_F(LargeCourse, GivesEveryTitleByteForByteAndLeavesNoFileBehind) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<int> positions;  // empty: every lesson
+        bool json;
+    };
+    const Case cases[] = {
+        {"tsv", {}, {}, false},
+        {"tsv, some lessons", {"--items", "2,20,39-"}, {2, 20, 39, 40}, false},
+        {"json", {"--format", "json"}, {}, true},
+    };
+    for (const Case& c : cases) {
+        TemporaryFolder folder;
+        std::filesystem::create_directory(folder.path("tmp"));
+        std::vector<int> positions = c.positions;
+        if (positions.empty()) {
+            for (int number = 1; number <= kLessons; ++number) {
+                positions.push_back(number);
+            }
+        }
+        std::string expected;
+        for (const int position : positions) {
+            const Lesson& lesson = lessons[static_cast<std::size_t>(position - 1)];
+            if (c.json) {
+                expected += R"({"number":")" + lesson.number + R"(","title":")" + lesson.title +
+                            R"(","link":")" + site_url(lesson.path) + R"(","address":")" + lesson.address +
+                            "\"}\n";
+            } else {
+                expected += lesson.number + "\t" + lesson.title + "\t" + site_url(lesson.path) + "\t" +
+                            lesson.address + "\n";
+            }
+        }
+
+        const ChildResult run = run_course(c.options, folder.path("tmp"));
+
+        EXPECT_EQ(run.exit_status, 0) << c.name;
+        EXPECT_EQ(run.err, "") << c.name;
+        EXPECT_TRUE(run.out == expected) << c.name << ": the records differ from the lessons on the page";
+        EXPECT_THAT(TemporaryFolder::names_in(folder.path("tmp")), IsEmpty()) << c.name;
+    }
+}
+
+TEST_F(LargeCourse, ATemporaryFolderWhereNoFileCanBeMadeStopsTheRunBeforeAnyLessonPage) {
+    const std::string nowhere = "/nonexistent-tavrin-folder";
+    struct Case {
+        const char* name;
+        bool to_file;
+    };
+    for (const Case& c : {Case{"to standard output", false}, Case{"to an output file", true}}) {
+        TemporaryFolder folder;
+        folder.write("course.txt", "earlier list\n");
+        std::vector<std::string> options;
+        if (c.to_file) {
+            options = {"--output", folder.path("course.txt")};
+        }
+        const std::size_t requests_before = server.requests().size();
+
+        const ChildResult run = run_course(options, nowhere);
+
+        EXPECT_EQ(run.exit_status, 1) << c.name;
+        EXPECT_THAT(run.out, IsEmpty()) << c.name;
+        std::string expected_err = "tavrin-links-cli: " + server.url("/course") +
+                                   ": could not make a temporary file in " + nowhere +
+                                   ": No such file or directory, so no lesson is resolved\n";
+        if (c.to_file) {
+            expected_err += "tavrin-links-cli: " + folder.path("course.txt") + " left as it was\n";
+        }
+        EXPECT_EQ(run.err, expected_err) << c.name;
+        EXPECT_EQ(folder.read("course.txt"), "earlier list\n") << c.name;
+        ASSERT_EQ(server.requests().size(), requests_before + 1) << c.name << ": the course page alone";
+        EXPECT_EQ(server.requests().back().target, "/course") << c.name;
+    }
+}
+
+TEST(CourseCli, ACourseThatFitsInMemoryNeedsNoTemporaryFolder) {
+    LocalHttpServer server;
+    server.set_response("/course",
+                        http_response(200, course_page(lesson_entry("第1课", "/lesson/1", "引言"))));
+    server.set_response(site_url("/lesson/1"), lesson_page_response(resource_address("1.mp4")));
+    ChildOptions child = proxied_by(server);
+    child.environment.push_back("TMPDIR=/nonexistent-tavrin-folder");
+
+    const ChildResult run = run_cli({"course", server.url("/course")}, child);
+
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_THAT(run.err, IsEmpty());
+    EXPECT_EQ(run.out, "第1课\t引言\t" + site_url("/lesson/1") + "\t" + resource_address("1.mp4") + "\n");
+}
+
 }  // namespace
 }  // namespace tavrin::test

@@ -65,6 +65,35 @@ Route delayed(std::string response, std::chrono::milliseconds delay) {
     return route;
 }
 
+// A long queue need not hold every URL: each is made as its transfer
+// starts, and fetched as a URL from a list would be.
+TEST(FetchBatch, MakesEachUrlAsItsTransferStarts) {
+    LocalHttpServer server;
+    for (int i = 0; i < 8; ++i) {
+        server.set_response("/lesson/" + std::to_string(i),
+                            http_response(200, "<p>lesson " + std::to_string(i) + "</p>"));
+    }
+    Recorder recorder;
+    std::vector<std::size_t> started_when_made;  // by index made
+    const BatchUrls urls(9, [&](std::size_t index) {
+        started_when_made.push_back(recorder.started.size());
+        return index == 8 ? std::string() : server.url("/lesson/" + std::to_string(index));
+    });
+    BatchOptions options;
+    options.max_parallel = 2;
+
+    fetch_batch_urls(urls, options, recorder.callbacks());
+
+    EXPECT_TRUE(recorder.problems.empty()) << recorder.problems.front();
+    ASSERT_EQ(recorder.results.size(), 9u);
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(recorder.results[i].body.view(), "<p>lesson " + std::to_string(i) + "</p>") << i;
+    }
+    EXPECT_EQ(recorder.results[8].failure, FetchFailure::empty_url);
+    // Made once each, in order, each just before it starts.
+    EXPECT_EQ(started_when_made, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
 TEST(FetchBatch, GivesEveryIndexItsResult) {
     LocalHttpServer server;
     std::vector<std::string> urls;

@@ -48,7 +48,7 @@ BatchFetch backwards(const std::vector<std::string>& pages, FetchCancellation* c
     };
 }
 
-LessonPageRun run_of(const std::vector<std::string>& urls, Seen& seen) {
+LessonPageRun run_of(const BatchUrls& urls, Seen& seen) {
     LessonPageRun run{urls, lesson_pages_batch_options(), kPrefix};
     run.progress.started = [&seen](std::size_t index) {
         seen.started.push_back(index);
@@ -111,6 +111,40 @@ TEST(LessonPageRun, AFailedAttemptThatHoldsTheAddressIsNotTriedAgain) {
     };
 
     run_lesson_pages(run);
+}
+
+TEST(LessonPageRun, LinesMadeByIndexGoToTheFetchOfMadeLines) {
+    const std::vector<std::string> pages{page_with("1.mp4"), "no address", page_with("3.mp4")};
+    std::vector<std::size_t> made;
+    const BatchUrls urls(3, [&made](std::size_t index) {
+        made.push_back(index);
+        return "http://x/" + std::to_string(index + 1);
+    });
+    Seen seen;
+    LessonPageRun run = run_of(urls, seen);
+    run.fetch = [](const std::vector<std::string>&, const BatchOptions&, const BatchCallbacks&,
+                   const FetchCancellation*) {
+        ADD_FAILURE() << "no list to fetch";
+    };
+    run.fetch_made = [&](const BatchUrls& lines, const BatchOptions& options, const BatchCallbacks& callbacks,
+                         const FetchCancellation*) {
+        EXPECT_EQ(lines.list(), nullptr);
+        EXPECT_TRUE(options.fetch.watch_body);
+        ASSERT_EQ(lines.size(), 3u);
+        for (std::size_t index = 0; index < lines.size(); ++index) {
+            EXPECT_EQ(lines[index], "http://x/" + std::to_string(index + 1));
+            callbacks.started(index);
+            FetchResult result;
+            result.body = Bytes(pages[index]);
+            callbacks.finished(index, std::move(result));
+        }
+    };
+
+    run_lesson_pages(run);
+
+    EXPECT_EQ(made, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(seen.resolved, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(seen.addresses, (std::vector<std::string>{kPrefix + "1.mp4", "", kPrefix + "3.mp4"}));
 }
 
 }  // namespace
