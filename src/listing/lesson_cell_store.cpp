@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <utility>
 
@@ -31,19 +32,8 @@ void LessonCellStore::add(const LessonCells& cells) {
         // Straight to the file: a lesson this large is never copied whole in
         // memory. The block being filled is empty, so the file ends where
         // the stream does.
-        std::string error;
-        if (!file_) {
-            file_ = UnnamedFile::make(*spill_folder_, error);
-            if (!file_) {
-                fail("could not make a temporary file in " + *spill_folder_, error);
-                return;
-            }
-        }
-        for (const std::string_view bytes : {header, cells.number, cells.title, cells.path}) {
-            if (!file_->append(bytes, error)) {
-                fail("could not write the lessons to a temporary file in " + *spill_folder_, error);
-                return;
-            }
+        if (!spill({header, cells.number, cells.title, cells.path})) {
+            return;
         }
         starts_.push_back(end_);
         end_ += size;
@@ -70,20 +60,29 @@ void LessonCellStore::close_block() {
         block_start_ = end_;
         return;
     }
+    if (!spill({block_})) {
+        return;
+    }
+    block_.clear();  // its memory serves the next block
+    block_start_ = end_;
+}
+
+bool LessonCellStore::spill(std::initializer_list<std::string_view> pieces) {
     std::string error;
     if (!file_) {
         file_ = UnnamedFile::make(*spill_folder_, error);
         if (!file_) {
             fail("could not make a temporary file in " + *spill_folder_, error);
-            return;
+            return false;
         }
     }
-    if (!file_->append(block_, error)) {
-        fail("could not write the lessons to a temporary file in " + *spill_folder_, error);
-        return;
+    for (const std::string_view bytes : pieces) {
+        if (!file_->append(bytes, error)) {
+            fail("could not write the lessons to a temporary file in " + *spill_folder_, error);
+            return false;
+        }
     }
-    block_.clear();  // its memory serves the next block
-    block_start_ = end_;
+    return true;
 }
 
 void LessonCellStore::fail(const std::string& what, const std::string& reason) const {

@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "listing/lesson_cells.h"
@@ -65,6 +67,9 @@ private:
     };
 
     void close_block();
+    // Writes the pieces after what the file holds, making it first; false,
+    // with `failure()` saying why, when that cannot be done.
+    bool spill(std::initializer_list<std::string_view> pieces);
     void fail(const std::string& what, const std::string& reason) const;
     const char* read_back(std::uint64_t start, std::uint64_t size) const;
 

@@ -30,6 +30,8 @@ public:
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
+    // The folder itself, without a slash at its end.
+    const std::string& root() const { return root_; }
     // `name` inside the folder; the folder itself, with a slash, for "".
     std::string path(const std::string& name) const { return root_ + "/" + name; }
 

@@ -16,10 +16,11 @@
 #include <filesystem>
 #include <numeric>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "cli/temporary_folder.h"
 
 namespace tavrin::test {
 namespace {
@@ -103,22 +104,8 @@ std::vector<Lesson> varied_lessons(std::size_t count, std::size_t long_title) {
 // A folder of the test's own, removed with what it holds.
 class Folder {
 public:
-    Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavrin-cells-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp");
-        }
-        path_ = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    const std::string& path() const { return path_; }
-    bool empty() const { return std::filesystem::is_empty(path_); }
+    const std::string& path() const { return folder_.root(); }
+    bool empty() const { return folder_.names().empty(); }
 
     // The descriptors of this process open on files in the folder.
     std::vector<int> open_files() const {
@@ -126,7 +113,7 @@ public:
         for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
             std::error_code error;
             const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-            if (!error && target.rfind(path_ + "/", 0) == 0) {
+            if (!error && target.rfind(path() + "/", 0) == 0) {
                 fds.push_back(std::stoi(entry.path().filename().string()));
             }
         }
@@ -134,7 +121,7 @@ public:
     }
 
 private:
-    std::string path_;
+    TemporaryFolder folder_;
 };
 
 struct KeptCase {
