@@ -35,8 +35,13 @@ bool plain_ascii(std::string_view bytes) {
 // goes through the decoder with it, so that a character left unfinished at
 // the cell's end becomes what it becomes before that byte in the page; it
 // comes out as itself, last, and is dropped.
-std::string_view read_cell(std::string_view cell, PieceEncoding encoding, std::string& scratch) {
-    if (cell.empty() || plain_ascii(cell)) {
+//
+// `clean_utf8` says that the page has read as UTF-8 without a fault up to
+// the cell, and that the pattern's pieces around it are ASCII: a run of
+// valid UTF-8 between two ASCII bytes is valid as it stands.
+std::string_view read_cell(std::string_view cell, PieceEncoding encoding, std::string& scratch,
+                           bool clean_utf8) {
+    if (cell.empty() || (clean_utf8 ? cell.find('\0') == std::string_view::npos : plain_ascii(cell))) {
         return cell;
     }
     if (encoding == PieceEncoding::utf8 && cell.find('\0') == std::string_view::npos &&
@@ -164,17 +169,19 @@ struct CoursePageReader::State {
         ++lessons;
         const LessonCells raw{match_group_view(match, window, 1), match_group_view(match, window, 3),
                               match_group_view(match, window, 2)};
-        const auto read_as = [&](PieceEncoding as, std::array<std::string, 3>& cells_scratch) {
-            return LessonCells{read_cell(raw.number, as, cells_scratch[0]),
-                               read_cell(raw.title, as, cells_scratch[1]),
-                               read_cell(raw.path, as, cells_scratch[2])};
+        const auto read_as = [&](PieceEncoding as, std::array<std::string, 3>& cells_scratch, bool clean_utf8) {
+            return LessonCells{read_cell(raw.number, as, cells_scratch[0], clean_utf8),
+                               read_cell(raw.title, as, cells_scratch[1], clean_utf8),
+                               read_cell(raw.path, as, cells_scratch[2], clean_utf8)};
         };
         if (mode == Mode::one_encoding) {
-            take(read_as(encoding, scratch[0]));
+            const bool clean_utf8 = encoding == PieceEncoding::utf8 && ascii_pieces &&
+                                    decoders[0]->clean_so_far();
+            take(read_as(encoding, scratch[0], clean_utf8));
             return;
         }
-        const LessonCells as_utf8 = read_as(PieceEncoding::utf8, scratch[0]);
-        const LessonCells as_gb18030 = read_as(PieceEncoding::gb18030, scratch[1]);
+        const LessonCells as_utf8 = read_as(PieceEncoding::utf8, scratch[0], false);
+        const LessonCells as_gb18030 = read_as(PieceEncoding::gb18030, scratch[1], false);
         if (!holding && same_cells(as_utf8, as_gb18030)) {
             take(as_utf8);
             return;
@@ -203,7 +210,7 @@ struct CoursePageReader::State {
             // without one, else whichever replaces fewer, UTF-8 on a tie.
             const std::size_t utf8_faults = decoders[0]->replaced(cut).sequences;
             const std::size_t gb18030_faults = decoders[1]->replaced(cut).sequences;
-            const bool utf8_reads = decoders[0]->replaced(true).sequences == 0;
+            const bool utf8_reads = decoders[0]->clean_so_far();
             chosen = utf8_reads || (gb18030_faults != 0 && utf8_faults <= gb18030_faults) ? 0 : 1;
             encoding = chosen == 0 ? PieceEncoding::utf8 : PieceEncoding::gb18030;
             for (std::size_t index = 0; index < held[chosen].size(); ++index) {
@@ -241,6 +248,8 @@ struct CoursePageReader::State {
     bool holding = false;
     std::array<LessonCellStore, 2> held;  // while guessing: as UTF-8, as GB18030
     std::array<std::array<std::string, 3>, 2> scratch;
+    const bool ascii_pieces = std::all_of(lesson_pattern().pieces().begin(), lesson_pattern().pieces().end(),
+                                          [](const std::string& piece) { return plain_ascii(piece); });
 };
 
 CoursePageReader::CoursePageReader(std::string_view content_type, LessonTaker take)

@@ -1,5 +1,7 @@
 #include "listing/pattern.h"
 
+#include "listing/literal_search.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -121,6 +123,8 @@ public:
         }
         std::uint32_t groups = 0;
         pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+        std::size_t jit_size = 0;
+        jit_ = pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &jit_size) == 0 && jit_size > 0;
         record_.groups.resize(std::size_t{groups} + 1);
     }
 
@@ -128,8 +132,11 @@ public:
     // or the match cannot be recorded.
     bool search(std::size_t begin, std::size_t end) {
         pcre2_set_match_limit(context_.get(), effort_limit(end - begin));
-        const int result = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text_.data() + begin), end - begin, 0,
-                                       0, data_.get(), context_.get());
+        const auto subject = reinterpret_cast<PCRE2_SPTR>(text_.data() + begin);
+        // The compiled code's own entry skips the checks pcre2_match makes
+        // of a subject it is handed for the first time.
+        const int result = jit_ ? pcre2_jit_match(code_, subject, end - begin, 0, 0, data_.get(), context_.get())
+                                : pcre2_match(code_, subject, end - begin, 0, 0, data_.get(), context_.get());
         throw_if_out_of_memory(result);
         if (result <= 0) {
             return false;
@@ -166,6 +173,7 @@ private:
     MatchData data_;
     MatchContext context_;
     MatchRecord record_;
+    bool jit_ = false;  // the expression was compiled to machine code
 };
 
 // Where the text from `start` on ends in a start of `piece` (the piece cut
@@ -209,7 +217,7 @@ PieceChain Pattern::earliest_chain(std::string_view text, std::size_t start) con
     }
     std::size_t position = start;
     for (std::size_t index = 0; index < pieces_.size(); ++index) {
-        const std::size_t found = text.find(pieces_[index], position);
+        const std::size_t found = find_literal(text, pieces_[index], position);
         if (found == std::string_view::npos) {
             if (index == 0) {
                 chain.begin = cut_piece_start(text, start, pieces_[0]);

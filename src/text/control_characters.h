@@ -27,4 +27,11 @@ constexpr bool may_begin_control_character(unsigned char byte) {
     return byte < 0x20 || byte == 0x7F || byte == 0xC2 || byte == 0xD8 || byte == 0xE2;
 }
 
+// The place of the first byte from `from` on that may begin one of these
+// characters, or the size of `utf8`: long texts are looked through 16 bytes
+// at a time. With `tab_and_line_feed_kept`, those two are passed over: they
+// are the layout of the command line's own lines.
+std::size_t next_possible_control_character(std::string_view utf8, std::size_t from,
+                                            bool tab_and_line_feed_kept = false);
+
 }  // namespace tavrin

@@ -4,28 +4,30 @@
 // stands as one space. Neither CR, LF nor tab can be a byte of a longer
 // character in UTF-8, so no character is ever split.
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
 namespace tavrin {
+
+// The first line break or tab in [at, end), or `end`.
+const char* find_line_break_or_tab(const char* at, const char* end);
 
 // Calls `run` with each piece of `text` between line breaks and tabs (also
 // empty ones, never across a break) and `space` once for each break or tab,
 // in their order. Runs are handed over whole, without a copy.
 template <typename Run, typename Space>
 void for_each_one_line_piece(std::string_view text, Run&& run, Space&& space) {
-    const auto is_break = [](char c) { return c == '\r' || c == '\n' || c == '\t'; };
-    auto at = text.begin();
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
     for (;;) {
-        const auto special = std::find_if(at, text.end(), is_break);
-        run(text.substr(static_cast<std::size_t>(at - text.begin()), static_cast<std::size_t>(special - at)));
-        if (special == text.end()) {
+        const char* special = find_line_break_or_tab(at, end);
+        run(std::string_view(at, static_cast<std::size_t>(special - at)));
+        if (special == end) {
             return;
         }
         space();
         at = special + 1;
-        if (*special == '\r' && at != text.end() && *at == '\n') {
+        if (*special == '\r' && at != end && *at == '\n') {
             ++at;  // CR LF is one line break
         }
     }

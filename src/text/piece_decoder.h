@@ -31,6 +31,10 @@ public:
     // off, and then they are left out.
     Replaced replaced(bool cut_at_end) const;
 
+    // Whether every byte fed so far has read without a fault, those that
+    // wait for the rest of their character aside.
+    bool clean_so_far() const { return replaced_.sequences == 0; }
+
     // Ends the page as `replaced` counts it, appending the U+FFFD of the
     // bytes waiting, if that is what they become, to `out` (when not null).
     Replaced finish(bool cut_at_end, std::string* out);

@@ -20,9 +20,9 @@ std::size_t replaced_length(std::string_view utf8, bool keep_layout) {
 }
 
 bool needs_change(std::string_view utf8, bool keep_layout) {
-    for (std::size_t at = 0; at < utf8.size(); ++at) {
-        if (may_begin_control_character(static_cast<unsigned char>(utf8[at])) &&
-            replaced_length(utf8.substr(at), keep_layout) != 0) {
+    for (std::size_t at = next_possible_control_character(utf8, 0, keep_layout); at < utf8.size();
+         at = next_possible_control_character(utf8, at + 1, keep_layout)) {
+        if (replaced_length(utf8.substr(at), keep_layout) != 0) {
             return true;
         }
     }

@@ -1,5 +1,7 @@
 #include "text/utf8.h"
 
+#include "text/utf8_blocks.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -38,6 +40,10 @@ std::string_view utf8_prefix(std::string_view text, std::size_t bytes) {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Below this, blocks of 64 bytes do not pay for themselves.
+constexpr std::size_t kBlocksFrom = 128;
+constexpr std::size_t kHeadBytes = 16;
 
 bool is_continuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
@@ -100,10 +106,11 @@ std::size_t fitting_bytes(std::string_view data, std::size_t at) {
 
 }  // namespace
 
-CharsetCheck check_utf8(std::string_view data) {
+// The bytes before `at` are known to be valid and end where a character
+// begins.
+CharsetCheck check_utf8_from(std::string_view data, std::size_t at) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
     const std::size_t size = data.size();
-    std::size_t at = 0;
     while (at < size) {
         // Pages are mostly ASCII markup: eight bytes at a time while none is high.
         while (at + 8 <= size) {
@@ -141,6 +148,20 @@ CharsetCheck check_utf8(std::string_view data) {
         at += rule.length;
     }
     return {size, false};
+}
+
+CharsetCheck check_utf8(std::string_view data) {
+    if (data.size() < kBlocksFrom) {
+        return check_utf8_from(data, 0);
+    }
+    // The readers that replace faults call this again after each one, so a
+    // fault within the first bytes is found before the blocks are set up.
+    const CharsetCheck head = check_utf8_from(data.substr(0, kHeadBytes), 0);
+    if (!head.valid(data.substr(0, kHeadBytes)) && !head.cut_at_end) {
+        return head;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    return check_utf8_from(data, detail::valid_utf8_blocks(bytes, data.size()));
 }
 
 Replaced append_utf8_lossy(std::string_view data, std::string* out, bool cut_at_end) {

@@ -47,5 +47,29 @@ TEST(ControlCharacterLength, APartOfACharacterIsNoneOfThem) {
     EXPECT_EQ(control_character_length("\x80\xAE"), 0u);
 }
 
+// Every byte value at every place of a text longer than the 16 bytes looked
+// at together, among bytes that begin none (ASCII letters, and the bytes of
+// "中"): found where it may begin one, passed over where not, also when the
+// search starts after it. Tab and line feed are passed over when kept.
+TEST(NextPossibleControlCharacter, StopsAtEveryByteThatMayBeginOneAndNoOther) {
+    for (const std::string& filler : {std::string(40, 'a'), std::string("\xE4\xB8\xAD").append(37, 'b')}) {
+        for (int value = 0; value < 256; ++value) {
+            const auto byte = static_cast<unsigned char>(value);
+            for (std::size_t at = 0; at < filler.size(); ++at) {
+                std::string text = filler;
+                text[at] = static_cast<char>(byte);
+                const bool hit = may_begin_control_character(byte);
+                const bool layout = byte == '\t' || byte == '\n';
+                ASSERT_EQ(next_possible_control_character(text, 0), hit ? at : text.size())
+                    << std::hex << value << " at " << std::dec << at << " in " << filler.substr(0, 3);
+                ASSERT_EQ(next_possible_control_character(text, 0, true), hit && !layout ? at : text.size())
+                    << std::hex << value << " at " << std::dec << at << " in " << filler.substr(0, 3);
+                ASSERT_EQ(next_possible_control_character(text, at + 1), text.size());
+            }
+        }
+    }
+    EXPECT_EQ(next_possible_control_character("a\tb\nc", 2), 3u);
+}
+
 }  // namespace
 }  // namespace tavrin::test

@@ -38,5 +38,26 @@ TEST(OneLine, PiecesAreHandedOverWhole) {
     EXPECT_EQ(seen, (std::vector<std::string>{"ab", "|", "cd", "|", "ef"}));
 }
 
+// Long texts are looked through a word at a time: every byte value at every
+// place of one, before, across and after the words, and two breaks in one
+// word.
+TEST(OneLine, EveryByteAtEveryPlaceOfALongText) {
+    const std::string filler = "0123456789abcdefghij";
+    for (int value = 0; value < 256; ++value) {
+        const char byte = static_cast<char>(value);
+        const bool is_break = byte == '\t' || byte == '\n' || byte == '\r';
+        for (std::size_t at = 0; at < filler.size(); ++at) {
+            std::string text = filler;
+            text[at] = byte;
+            std::string line = text;
+            if (is_break) {
+                line[at] = ' ';
+            }
+            ASSERT_EQ(on_one_line(text), line) << value << " at " << at;
+        }
+    }
+    EXPECT_EQ(on_one_line("0123456789\t1\x01\n3456"), "0123456789 1\x01 3456");
+}
+
 }  // namespace
 }  // namespace tavrin::test

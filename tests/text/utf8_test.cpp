@@ -1,5 +1,7 @@
 #include "text/utf8.h"
 
+#include "support/escaped_bytes.h"
+
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -165,6 +167,53 @@ TEST(CheckUtf8, AgreesWithTheSystemConverterOnRandomBytes) {
         // character (F5 and up) cut when it is last; a cut here is a real one.
         if (got.cut_at_end) {
             ASSERT_TRUE(expected.cut_at_end) << ::testing::PrintToString(data);
+        }
+    }
+}
+
+// Long texts are checked 64 bytes at a time where the processor can; a fault
+// or a cut anywhere in them, at the edge of a block or across it, is still
+// found at its own byte. Valid texts of every length of character, then
+// spoilt in one place: a byte changed, a byte put in, or the end cut off.
+TEST(CheckUtf8, FindsAFaultAnywhereInALongText) {
+    SystemUtf8Reader system;
+    std::mt19937 random(29);
+    const std::string characters[] = {"\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xE4\xB8\xAD", "\xED\x9F\xBF",
+                                      "\xEE\x80\x80", "\xEF\xBF\xBD", "\xF0\x90\x80\x80", "\xF0\x9F\x98\x80",
+                                      "\xF3\xBF\xBF\xBF", "\xF4\x8F\xBF\xBF"};
+    const unsigned char spoilers[] = {0x00, 0x41, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
+                                      0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xF8, 0xFF};
+    std::uniform_int_distribution<std::size_t> pick_character(0, std::size(characters) - 1);
+    std::uniform_int_distribution<std::size_t> pick_spoiler(0, std::size(spoilers) - 1);
+    std::uniform_int_distribution<int> ascii_run(0, 150);
+    std::uniform_int_distribution<int> kind(0, 3);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const std::size_t length = 64 + round % 400;
+        while (text.size() < length) {
+            // Runs of ASCII long enough to fill whole blocks now and then.
+            text.append(static_cast<std::size_t>(ascii_run(random) < 100 ? 0 : ascii_run(random)), 'a');
+            text += characters[pick_character(random)];
+        }
+        const std::size_t at = std::uniform_int_distribution<std::size_t>(0, text.size() - 1)(random);
+        switch (kind(random)) {
+            case 0:
+                break;
+            case 1:
+                text[at] = static_cast<char>(spoilers[pick_spoiler(random)]);
+                break;
+            case 2:
+                text.insert(at, 1, static_cast<char>(spoilers[pick_spoiler(random)]));
+                break;
+            default:
+                text.resize(at);
+                break;
+        }
+        const CharsetCheck expected = system.check(text);
+        const CharsetCheck got = check_utf8(text);
+        ASSERT_EQ(got.valid_length, expected.valid_length) << escaped(text);
+        if (got.cut_at_end) {
+            ASSERT_TRUE(expected.cut_at_end) << escaped(text);
         }
     }
 }
