@@ -169,14 +169,15 @@ struct CoursePageReader::State {
         ++lessons;
         const LessonCells raw{match_group_view(match, window, 1), match_group_view(match, window, 3),
                               match_group_view(match, window, 2)};
-        const auto read_as = [&](PieceEncoding as, std::array<std::string, 3>& cells_scratch, bool clean_utf8) {
+        const auto read_as = [&](PieceEncoding as, std::array<std::string, 3>& cells_scratch,
+                                 bool clean_utf8) {
             return LessonCells{read_cell(raw.number, as, cells_scratch[0], clean_utf8),
                                read_cell(raw.title, as, cells_scratch[1], clean_utf8),
                                read_cell(raw.path, as, cells_scratch[2], clean_utf8)};
         };
         if (mode == Mode::one_encoding) {
-            const bool clean_utf8 = encoding == PieceEncoding::utf8 && ascii_pieces &&
-                                    decoders[0]->clean_so_far();
+            const bool clean_utf8 =
+                encoding == PieceEncoding::utf8 && ascii_pieces && decoders[0]->clean_so_far();
             take(read_as(encoding, scratch[0], clean_utf8));
             return;
         }

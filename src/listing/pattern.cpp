@@ -74,7 +74,8 @@ bool split_into_pieces(std::string_view expression, std::vector<std::string>& pi
             pieces.back() += c;
         } else if (c == '\\') {
             // Only an escaped special byte: "\d", "\1" or "\Q" mean more.
-            if (at + 1 == expression.size() || kSpecialBytes.find(expression[at + 1]) == std::string_view::npos) {
+            if (at + 1 == expression.size() ||
+                kSpecialBytes.find(expression[at + 1]) == std::string_view::npos) {
                 return false;
             }
             pieces.back() += expression[++at];
@@ -135,8 +136,9 @@ public:
         const auto subject = reinterpret_cast<PCRE2_SPTR>(text_.data() + begin);
         // The compiled code's own entry skips the checks pcre2_match makes
         // of a subject it is handed for the first time.
-        const int result = jit_ ? pcre2_jit_match(code_, subject, end - begin, 0, 0, data_.get(), context_.get())
-                                : pcre2_match(code_, subject, end - begin, 0, 0, data_.get(), context_.get());
+        const int result =
+            jit_ ? pcre2_jit_match(code_, subject, end - begin, 0, 0, data_.get(), context_.get())
+                 : pcre2_match(code_, subject, end - begin, 0, 0, data_.get(), context_.get());
         throw_if_out_of_memory(result);
         if (result <= 0) {
             return false;
@@ -234,7 +236,8 @@ PieceChain Pattern::earliest_chain(std::string_view text, std::size_t start) con
     return chain;
 }
 
-void Pattern::for_each_match(std::string_view text, const std::function<void(const MatchRecord&)>& take) const {
+void Pattern::for_each_match(std::string_view text,
+                             const std::function<void(const MatchRecord&)>& take) const {
     const std::size_t length = text.size();
     if (length == 0 || !compiled_) {
         return;

@@ -53,8 +53,8 @@ std::size_t next_possible_control_character(std::string_view utf8, std::size_t f
     for (; at + 16 <= size; at += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + at));
         __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_c0), bytes);  // below 0x20
-        const __m128i kept =
-            _mm_and_si128(keep_mask, _mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, line_feed)));
+        const __m128i kept = _mm_and_si128(
+            keep_mask, _mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, line_feed)));
         hits = _mm_andnot_si128(kept, hits);
         hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, del));
         for (const __m128i& lead : leads) {
@@ -67,7 +67,8 @@ std::size_t next_possible_control_character(std::string_view utf8, std::size_t f
 #endif
     for (; at < size; ++at) {
         const auto byte = static_cast<unsigned char>(utf8[at]);
-        if (may_begin_control_character(byte) && !(tab_and_line_feed_kept && (byte == '\t' || byte == '\n'))) {
+        if (may_begin_control_character(byte) &&
+            !(tab_and_line_feed_kept && (byte == '\t' || byte == '\n'))) {
             return at;
         }
     }

@@ -10,7 +10,9 @@ const char* find_line_break_or_tab(const char* at, const char* end) {
     // CR (0D) are, and cells seldom hold any such byte.
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-    const auto is_break = [](char c) { return c == '\r' || c == '\n' || c == '\t'; };
+    const auto is_break = [](char c) {
+        return c == '\r' || c == '\n' || c == '\t';
+    };
     for (; end - at >= 8; at += 8) {
         std::uint64_t word;
         std::memcpy(&word, at, 8);

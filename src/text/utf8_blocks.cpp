@@ -19,6 +19,7 @@ namespace {
 // the later byte each name, through a table of 16, the faults that pair may
 // be; a fault is a bit set in all three. Lengths (a third or fourth byte that
 // must continue) are checked against the bytes two and three back.
+// clang-format off
 constexpr unsigned char kTooShort = 1 << 0;    // 11______ followed by 0_______ or 11______
 constexpr unsigned char kTooLong = 1 << 1;     // 0_______ followed by 10______
 constexpr unsigned char kOverlong3 = 1 << 2;   // 11100000 100_____
@@ -60,6 +61,7 @@ constexpr Table kByte2High = {
     kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
     kTooShort, kTooShort, kTooShort, kTooShort,  // 11______
 };
+// clang-format on
 
 // Each byte of `index` (0 to 15) looked up in `table`.
 __attribute__((target("avx2"))) __m256i look_up(const Table& table, __m256i index) {
@@ -91,16 +93,16 @@ __attribute__((target("avx2"))) __m256i faults(__m256i input, __m256i previous) 
     // Only a lead of three or four bytes stays at 0x80 or above here.
     const __m256i third = _mm256_subs_epu8(earlier<2>(input, previous), _mm256_set1_epi8(0xE0 - 0x80));
     const __m256i fourth = _mm256_subs_epu8(earlier<3>(input, previous), _mm256_set1_epi8(0xF0 - 0x80));
-    const __m256i must_continue = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+    const __m256i must_continue =
+        _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
     return _mm256_xor_si256(must_continue, special);
 }
 
 // Whether the last bytes of `input` begin a character that needs more.
 __attribute__((target("avx2"))) __m256i unfinished(__m256i input) {
-    const __m256i limits = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                            -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                            static_cast<char>(0xEF), static_cast<char>(0xDF),
-                                            static_cast<char>(0xBF));
+    const __m256i limits = _mm256_setr_epi8(
+        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+        -1, -1, -1, -1, static_cast<char>(0xEF), static_cast<char>(0xDF), static_cast<char>(0xBF));
     return _mm256_subs_epu8(input, limits);
 }
 

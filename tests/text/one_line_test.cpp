@@ -18,11 +18,11 @@ TEST(OneLine, EachLineBreakAndTabIsOneSpace) {
     const std::vector<Case> cases = {
         {"", ""},
         {"第1讲 极限", "第1讲 极限"},
-        {"a\r\nb", "a b"},        // CR LF is one break
-        {"a\n\rb", "a  b"},       // LF CR is two
-        {"a\r\r\nb", "a  b"},     // a lone CR, then CR LF
-        {"\ta\t\t", " a  "},      // nothing is trimmed or merged
-        {"a\r", "a "},            // a CR at the very end
+        {"a\r\nb", "a b"},                   // CR LF is one break
+        {"a\n\rb", "a  b"},                  // LF CR is two
+        {"a\r\r\nb", "a  b"},                // a lone CR, then CR LF
+        {"\ta\t\t", " a  "},                 // nothing is trimmed or merged
+        {"a\r", "a "},                       // a CR at the very end
         {"\xE2\x80\xA8x", "\xE2\x80\xA8x"},  // U+2028 is safe_text's to replace
     };
     for (const Case& c : cases) {
@@ -34,7 +34,8 @@ TEST(OneLine, EachLineBreakAndTabIsOneSpace) {
 TEST(OneLine, PiecesAreHandedOverWhole) {
     std::vector<std::string> seen;
     for_each_one_line_piece(
-        "ab\r\ncd\tef", [&](std::string_view run) { seen.emplace_back(run); }, [&] { seen.emplace_back("|"); });
+        "ab\r\ncd\tef", [&](std::string_view run) { seen.emplace_back(run); },
+        [&] { seen.emplace_back("|"); });
     EXPECT_EQ(seen, (std::vector<std::string>{"ab", "|", "cd", "|", "ef"}));
 }
 

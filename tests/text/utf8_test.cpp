@@ -178,11 +178,12 @@ TEST(CheckUtf8, AgreesWithTheSystemConverterOnRandomBytes) {
 TEST(CheckUtf8, FindsAFaultAnywhereInALongText) {
     SystemUtf8Reader system;
     std::mt19937 random(29);
-    const std::string characters[] = {"\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xE4\xB8\xAD", "\xED\x9F\xBF",
-                                      "\xEE\x80\x80", "\xEF\xBF\xBD", "\xF0\x90\x80\x80", "\xF0\x9F\x98\x80",
+    const std::string characters[] = {"\xC2\x80",         "\xDF\xBF",         "\xE0\xA0\x80",
+                                      "\xE4\xB8\xAD",     "\xED\x9F\xBF",     "\xEE\x80\x80",
+                                      "\xEF\xBF\xBD",     "\xF0\x90\x80\x80", "\xF0\x9F\x98\x80",
                                       "\xF3\xBF\xBF\xBF", "\xF4\x8F\xBF\xBF"};
-    const unsigned char spoilers[] = {0x00, 0x41, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
-                                      0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xF8, 0xFF};
+    const unsigned char spoilers[] = {0x00, 0x41, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1,
+                                      0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xF8, 0xFF};
     std::uniform_int_distribution<std::size_t> pick_character(0, std::size(characters) - 1);
     std::uniform_int_distribution<std::size_t> pick_spoiler(0, std::size(spoilers) - 1);
     std::uniform_int_distribution<int> ascii_run(0, 150);
