@@ -14,169 +14,80 @@ namespace tavrin {
 
 namespace {
 
-struct CodeDeleter {
-    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
-
-struct MatchDataDeleter {
-    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
-using MatchData = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
-
-struct MatchContextDeleter {
-    void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
-};
-using MatchContext = std::unique_ptr<pcre2_match_context, MatchContextDeleter>;
-
-}  // namespace
-
-// The expression compiled anchored: it runs only over the stretch that a
-// chain of its pieces bounds, from the chain's start.
-struct Pattern::Compiled {
-    Code anchored;
-};
-
-namespace {
-
-void throw_if_out_of_memory(int code) {
-    if (code == PCRE2_ERROR_NOMEMORY) {
-        throw std::bad_alloc();
-    }
-}
-
-Code compile(std::string_view source, std::uint32_t options) {
+// Whether PCRE2 compiles `expression` as the search reads it: over bytes,
+// "." taking line breaks too.
+bool pcre2_takes(std::string_view expression) {
     int error = 0;
     PCRE2_SIZE error_offset = 0;
-    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options, &error,
-                            &error_offset, nullptr));
-    throw_if_out_of_memory(error);
-    if (code) {
-        // Without the just-in-time compiler (not on every platform) the
-        // interpreter gives the same matches, only slower.
-        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.data()), expression.size(),
+                                     PCRE2_DOTALL, &error, &error_offset, nullptr);
+    if (error == PCRE2_ERROR_NOMEMORY) {
+        throw std::bad_alloc();
     }
-    return code;
+    pcre2_code_free(code);
+    return code != nullptr;
 }
 
 // The bytes that mean more than themselves in a piece unless escaped.
 constexpr std::string_view kSpecialBytes = R"(\^$.|?*+()[]{})";
 constexpr std::string_view kLazyRepetition = ".*?";
 
-// The pieces of an expression of the form Pattern takes, escapes undone;
-// false when the expression is not of that form.
-bool split_into_pieces(std::string_view expression, std::vector<std::string>& pieces) {
-    pieces.assign(1, std::string());
-    int open_groups = 0;
+}  // namespace
+
+// The pieces of an expression of the form Pattern takes, escapes undone, and
+// where each group opens and closes among them; false when the expression is
+// not of that form.
+bool Pattern::split(std::string_view expression) {
+    pieces_.assign(1, std::string());
+    groups_.clear();
+    std::vector<std::size_t> open;  // groups not closed yet, innermost last
+    const auto here = [this] {
+        return PiecePlace{pieces_.size() - 1, pieces_.back().size()};
+    };
     for (std::size_t at = 0; at < expression.size(); ++at) {
         const char c = expression[at];
         if (kSpecialBytes.find(c) == std::string_view::npos) {
-            pieces.back() += c;
+            pieces_.back() += c;
         } else if (c == '\\') {
             // Only an escaped special byte: "\d", "\1" or "\Q" mean more.
             if (at + 1 == expression.size() ||
                 kSpecialBytes.find(expression[at + 1]) == std::string_view::npos) {
                 return false;
             }
-            pieces.back() += expression[++at];
+            pieces_.back() += expression[++at];
         } else if (expression.substr(at).starts_with(kLazyRepetition)) {
-            pieces.emplace_back();
+            pieces_.emplace_back();
             at += kLazyRepetition.size() - 1;
         } else if (c == '(') {
             // "(?" and "(*" would begin something other than a group; the
             // byte after is refused as it stands.
-            ++open_groups;
+            open.push_back(groups_.size());
+            groups_.push_back(GroupBounds{here(), {}});
         } else if (c == ')') {
-            if (--open_groups < 0) {
+            if (open.empty()) {
                 return false;
             }
+            groups_[open.back()].end = here();
+            open.pop_back();
         } else {
             return false;
         }
     }
-    return open_groups == 0;
+    return open.empty();
 }
 
-// PCRE2's own default; searches over longer texts get more (see effort_limit).
-constexpr std::uint64_t kBaseEffort = 10'000'000;
-
-// The effort one search may take: enough for lazy groups that run over every
-// byte searched, a few steps a byte.
-std::uint32_t effort_limit(std::size_t searched_bytes) {
-    const std::uint64_t limit = kBaseEffort + std::uint64_t{8} * searched_bytes;
-    return static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(limit, std::numeric_limits<std::uint32_t>::max()));
+Pattern::Pattern(std::string_view expression) {
+    if (!split(expression) || !pcre2_takes(expression)) {
+        pieces_.clear();
+        groups_.clear();
+        return;
+    }
+    compiled_ = true;
 }
 
-constexpr auto kMaxOffset = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+Pattern::~Pattern() = default;
 
-// Anchored searches over stretches of one text, each reporting its groups as
-// a record whose offsets count from the start of the text.
-class Searcher {
-public:
-    Searcher(const pcre2_code* code, std::string_view text)
-        : code_(code),
-          text_(text),
-          data_(pcre2_match_data_create_from_pattern(code, nullptr)),
-          context_(pcre2_match_context_create(nullptr)) {
-        if (!data_ || !context_) {
-            throw std::bad_alloc();
-        }
-        std::uint32_t groups = 0;
-        pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
-        std::size_t jit_size = 0;
-        jit_ = pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &jit_size) == 0 && jit_size > 0;
-        record_.groups.resize(std::size_t{groups} + 1);
-    }
-
-    // Matches text_[begin, end) from `begin`. False when the search failed
-    // or the match cannot be recorded.
-    bool search(std::size_t begin, std::size_t end) {
-        pcre2_set_match_limit(context_.get(), effort_limit(end - begin));
-        const auto subject = reinterpret_cast<PCRE2_SPTR>(text_.data() + begin);
-        // The compiled code's own entry skips the checks pcre2_match makes
-        // of a subject it is handed for the first time.
-        const int result =
-            jit_ ? pcre2_jit_match(code_, subject, end - begin, 0, 0, data_.get(), context_.get())
-                 : pcre2_match(code_, subject, end - begin, 0, 0, data_.get(), context_.get());
-        throw_if_out_of_memory(result);
-        if (result <= 0) {
-            return false;
-        }
-        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_.get());
-        // Offsets are 32-bit; a match that ends beyond them cannot be recorded.
-        if (begin + ovector[1] > kMaxOffset) {
-            return false;
-        }
-        for (std::size_t index = 0; index < record_.groups.size(); ++index) {
-            GroupSpan& span = record_.groups[index];
-            const PCRE2_SIZE first = ovector[2 * index];
-            const PCRE2_SIZE last = ovector[2 * index + 1];
-            span = GroupSpan{};
-            if (static_cast<int>(index) < result && first != PCRE2_UNSET) {
-                span.offset = static_cast<std::int32_t>(begin + first);
-                span.length = static_cast<std::int32_t>(last - first);
-                span.matched = true;
-            }
-        }
-        return true;
-    }
-
-    const MatchRecord& record() const { return record_; }
-    std::size_t match_end() const {
-        const GroupSpan& whole = record_.groups[0];
-        return static_cast<std::size_t>(whole.offset) + static_cast<std::size_t>(whole.length);
-    }
-    bool match_empty() const { return record_.groups[0].length == 0; }
-
-private:
-    const pcre2_code* code_;
-    std::string_view text_;
-    MatchData data_;
-    MatchContext context_;
-    MatchRecord record_;
-    bool jit_ = false;  // the expression was compiled to machine code
-};
+namespace {
 
 // Where the text from `start` on ends in a start of `piece` (the piece cut
 // off by the end of the text); the end of the text when it does not.
@@ -190,33 +101,18 @@ std::size_t cut_piece_start(std::string_view text, std::size_t start, std::strin
     return text.size();
 }
 
+constexpr auto kMaxOffset = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+
 }  // namespace
 
-Pattern::Pattern(std::string_view expression) {
-    if (!split_into_pieces(expression, pieces_)) {
-        pieces_.clear();
-        return;
-    }
-    // "." takes line breaks too. (The form holds no "^" or "$", so how lines
-    // end does not matter.)
-    constexpr std::uint32_t kOptions = PCRE2_DOTALL | PCRE2_ANCHORED;
-    auto compiled = std::make_unique<Compiled>();
-    compiled->anchored = compile(expression, kOptions);
-    if (!compiled->anchored) {
-        pieces_.clear();
-        return;
-    }
-    compiled_ = std::move(compiled);
-}
-
-Pattern::~Pattern() = default;
-
-PieceChain Pattern::earliest_chain(std::string_view text, std::size_t start) const {
+PieceChain Pattern::chain_from(std::string_view text, std::size_t start,
+                               std::vector<std::size_t>& places) const {
     start = std::min(start, text.size());
     PieceChain chain{false, text.size(), text.size()};
     if (!compiled_) {
         return chain;
     }
+    places.resize(pieces_.size());
     std::size_t position = start;
     for (std::size_t index = 0; index < pieces_.size(); ++index) {
         const std::size_t found = find_literal(text, pieces_[index], position);
@@ -229,11 +125,17 @@ PieceChain Pattern::earliest_chain(std::string_view text, std::size_t start) con
         if (index == 0) {
             chain.begin = found;
         }
+        places[index] = found;
         position = found + pieces_[index].size();
     }
     chain.complete = true;
     chain.end = position;
     return chain;
+}
+
+PieceChain Pattern::earliest_chain(std::string_view text, std::size_t start) const {
+    std::vector<std::size_t> places;
+    return chain_from(text, start, places);
 }
 
 void Pattern::for_each_match(std::string_view text,
@@ -242,18 +144,29 @@ void Pattern::for_each_match(std::string_view text,
     if (length == 0 || !compiled_) {
         return;
     }
-    Searcher searcher(compiled_->anchored.get(), text);
+    MatchRecord record;
+    record.groups.resize(groups_.size() + 1);
+    std::vector<std::size_t> places;
+    const auto span = [&places](PiecePlace begin, PiecePlace end) {
+        const std::size_t first = places[begin.piece] + begin.offset;
+        const std::size_t last = places[end.piece] + end.offset;
+        return GroupSpan{static_cast<std::int32_t>(first), static_cast<std::int32_t>(last - first), true};
+    };
     std::size_t start = 0;
     while (start <= length) {
-        // The chain exists, so the expression matches its stretch; it fails
-        // there only on an error.
-        const PieceChain chain = earliest_chain(text, start);
-        if (!chain.complete || !searcher.search(chain.begin, chain.end)) {
+        const PieceChain chain = chain_from(text, start, places);
+        // Offsets are 32-bit; a match that ends beyond them cannot be recorded.
+        if (!chain.complete || chain.end > kMaxOffset) {
             return;
         }
-        take(searcher.record());
+        record.groups[0] = GroupSpan{static_cast<std::int32_t>(chain.begin),
+                                     static_cast<std::int32_t>(chain.end - chain.begin), true};
+        for (std::size_t group = 0; group < groups_.size(); ++group) {
+            record.groups[group + 1] = span(groups_[group].begin, groups_[group].end);
+        }
+        take(record);
         // An empty match would be found again at the same place.
-        start = searcher.match_empty() ? searcher.match_end() + 1 : searcher.match_end();
+        start = chain.end == chain.begin ? chain.end + 1 : chain.end;
     }
 }
 

@@ -1,14 +1,14 @@
 #pragma once
-// The search for one kind of regular expression, on PCRE2 with its
-// just-in-time compiler: literal pieces joined by lazy repetitions ".*?",
-// parentheses making groups, over bytes ("." takes every byte). Such an
-// expression never needs to backtrack: a plain literal search finds where
-// each match stands, so a search over a broken page stays linear.
+// The search for one kind of regular expression: literal pieces joined by
+// lazy repetitions ".*?", parentheses making groups, over bytes ("." takes
+// every byte). Such an expression never needs to backtrack: a plain literal
+// search finds where each match stands and where each of its groups begins
+// and ends, so a search over a broken page stays linear. PCRE2 compiles the
+// expression, so that only what it takes is taken.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,7 +58,7 @@ public:
     Pattern(const Pattern&) = delete;
     Pattern& operator=(const Pattern&) = delete;
 
-    bool compiled() const { return compiled_ != nullptr; }
+    bool compiled() const { return compiled_; }
 
     // The literal pieces, as the text they match (escapes undone), in the
     // order every match holds them. Some may be empty ("a.*?.*?b").
@@ -75,18 +75,32 @@ public:
     // Hands every non-overlapping match from left to right to `take`, the
     // record reused for the next match; offsets count from the start of
     // `text`. An empty match moves the next search one byte on; an empty text
-    // has no match. The expression runs, anchored, over each chain's stretch
-    // alone and decides the groups; its effort is bounded, the bound growing
-    // with the stretch. An error of PCRE2 or a match that ends beyond 32-bit
-    // offsets ends the search; the records handed over before stand. Running
-    // out of memory throws std::bad_alloc. Any thread.
+    // has no match. Each match is a complete chain, and the places of its
+    // pieces are those of the groups: a lazy repetition takes the bytes up to
+    // the next piece's first occurrence, as a backtracking matcher's first
+    // try does, and that try never fails once the chain is complete. A match
+    // that ends beyond 32-bit offsets ends the search; the records handed
+    // over before stand. Any thread.
     void for_each_match(std::string_view text, const std::function<void(const MatchRecord&)>& take) const;
 
 private:
-    struct Compiled;  // the expression as PCRE2 holds it
+    // Where a group's bound stands: `offset` bytes into piece `piece`.
+    struct PiecePlace {
+        std::size_t piece = 0;
+        std::size_t offset = 0;
+    };
+    struct GroupBounds {
+        PiecePlace begin;
+        PiecePlace end;
+    };
+
+    bool split(std::string_view expression);
+    // The earliest chain from `start`, each piece's place in `places`.
+    PieceChain chain_from(std::string_view text, std::size_t start, std::vector<std::size_t>& places) const;
 
     std::vector<std::string> pieces_;
-    std::unique_ptr<Compiled> compiled_;
+    std::vector<GroupBounds> groups_;  // in the order of their opening parentheses
+    bool compiled_ = false;
 };
 
 // The text of group `index` (0 for the whole match), as a view into the text

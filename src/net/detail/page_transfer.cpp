@@ -11,6 +11,10 @@ namespace tavrin::detail {
 
 namespace {
 
+// What one read from the connection may take. curl's 16 KiB makes a 25 MB
+// page some 1,600 reads and as many waits; larger reads make them fewer.
+constexpr long kReceiveBufferBytes = 128 * 1024L;
+
 // The whole request, for `fetch_page` and `fetch_batch` alike. Every option
 // that shapes what goes on the wire is set here and nowhere else.
 CURLcode shape_request(CURL* easy, const std::string& request_url, const FetchOptions& options,
@@ -65,6 +69,7 @@ CURLcode shape_request(CURL* easy, const std::string& request_url, const FetchOp
     step(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
     // Fetches may run on any thread: no signals for time-outs.
     step(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+    step(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes));
     step(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, receive));
     step(curl_easy_setopt(easy, CURLOPT_WRITEDATA, receiver));
     step(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, receive_header));
