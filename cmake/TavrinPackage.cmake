@@ -31,11 +31,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link come from dpkg-shlibdeps. What they load
-# at run time is named here: libsecret asks the desktop's keyring for a
-# browser's cookie key; the window's Chinese captions need a CJK font, it
+# at run time is named here: SQLite reads a browser's cookie store, libsecret
+# asks the desktop's keyring for its key; the window's Chinese captions need a CJK font, it
 # cannot open without Qt's platform plugins, and its icon is an SVG.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsecret-1-0")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqlite3-0, libsecret-1-0")
 if(TAVRIN_BUILD_GUI)
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", fonts-wqy-microhei, qt6-qpa-plugins, libqt6svg6")
 endif()

@@ -1,5 +1,6 @@
 #include "cookies/sqlite_store.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -12,6 +13,71 @@
 
 namespace tavrin::detail {
 namespace {
+
+// SQLite's calls, from the library loaded when the first store is opened.
+struct SqliteCalls {
+    decltype(&sqlite3_open_v2) open_v2 = nullptr;
+    decltype(&sqlite3_close_v2) close_v2 = nullptr;
+    decltype(&sqlite3_errstr) errstr = nullptr;
+    decltype(&sqlite3_errmsg) errmsg = nullptr;
+    decltype(&sqlite3_db_config) db_config = nullptr;
+    decltype(&sqlite3_limit) limit = nullptr;
+    decltype(&sqlite3_exec) exec = nullptr;
+    decltype(&sqlite3_prepare_v2) prepare_v2 = nullptr;
+    decltype(&sqlite3_finalize) finalize = nullptr;
+    decltype(&sqlite3_bind_text) bind_text = nullptr;
+    decltype(&sqlite3_step) step = nullptr;
+    decltype(&sqlite3_column_blob) column_blob = nullptr;
+    decltype(&sqlite3_column_bytes) column_bytes = nullptr;
+    decltype(&sqlite3_column_int64) column_int64 = nullptr;
+    std::string problem;  // why they could not be loaded; empty when they were
+};
+
+constexpr const char* kSqliteLibrary = "libsqlite3.so.0";
+
+template <typename Call>
+void find(void* library, const char* name, Call& call, std::string& problem) {
+    if (problem.empty()) {
+        call = reinterpret_cast<Call>(dlsym(library, name));
+        if (call == nullptr) {
+            problem = std::string(kSqliteLibrary) + " has no " + name;
+        }
+    }
+}
+
+SqliteCalls load_sqlite_calls() {
+    SqliteCalls calls;
+    // Never unloaded: a store may be open until the run ends.
+    void* library = dlopen(kSqliteLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* reason = dlerror();
+        calls.problem = std::string(kSqliteLibrary) + " could not be loaded (" +
+                        (reason != nullptr ? reason : "no reason given") +
+                        "); the package libsqlite3-0 has it";
+        return calls;
+    }
+    find(library, "sqlite3_open_v2", calls.open_v2, calls.problem);
+    find(library, "sqlite3_close_v2", calls.close_v2, calls.problem);
+    find(library, "sqlite3_errstr", calls.errstr, calls.problem);
+    find(library, "sqlite3_errmsg", calls.errmsg, calls.problem);
+    find(library, "sqlite3_db_config", calls.db_config, calls.problem);
+    find(library, "sqlite3_limit", calls.limit, calls.problem);
+    find(library, "sqlite3_exec", calls.exec, calls.problem);
+    find(library, "sqlite3_prepare_v2", calls.prepare_v2, calls.problem);
+    find(library, "sqlite3_finalize", calls.finalize, calls.problem);
+    find(library, "sqlite3_bind_text", calls.bind_text, calls.problem);
+    find(library, "sqlite3_step", calls.step, calls.problem);
+    find(library, "sqlite3_column_blob", calls.column_blob, calls.problem);
+    find(library, "sqlite3_column_bytes", calls.column_bytes, calls.problem);
+    find(library, "sqlite3_column_int64", calls.column_int64, calls.problem);
+    return calls;
+}
+
+// Loaded once, by the first store opened; a store exists only once they are.
+const SqliteCalls& sqlite() {
+    static const SqliteCalls calls = load_sqlite_calls();
+    return calls;
+}
 
 // No browser's cookie store comes near this; a larger file is not one.
 constexpr std::int64_t kMaxStoreBytes = std::int64_t{512} * 1024 * 1024;
@@ -119,6 +185,10 @@ void remove_folder(const std::string& folder) {
 }  // namespace
 
 std::unique_ptr<SqliteStore> SqliteStore::open_copy(const std::string& path, std::string& error) {
+    if (!sqlite().problem.empty()) {
+        error = path + ": " + sqlite().problem;
+        return nullptr;
+    }
     std::error_code failed;
     std::filesystem::path temporary = std::filesystem::temp_directory_path(failed);
     if (failed) {
@@ -138,18 +208,20 @@ std::unique_ptr<SqliteStore> SqliteStore::open_copy(const std::string& path, std
         !copy_file(path + "-journal", copy + "-journal", true, error)) {
         return nullptr;
     }
-    const int opened = sqlite3_open_v2(copy.c_str(), &store->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int opened =
+        sqlite().open_v2(copy.c_str(), &store->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (opened != SQLITE_OK) {
-        error = store->db_ != nullptr ? store->failure() : path + ": " + sqlite3_errstr(opened);
+        error = store->db_ != nullptr ? store->failure() : path + ": " + sqlite().errstr(opened);
         return nullptr;
     }
     // The file is whatever the user pointed at: its schema runs no function
     // of ours, and it cannot make SQLite write outside the copy.
-    sqlite3_db_config(store->db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(store->db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_limit(store->db_, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite().db_config(store->db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite().db_config(store->db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite().limit(store->db_, SQLITE_LIMIT_ATTACHED, 0);
     // The first read checks that this is a database at all.
-    if (sqlite3_exec(store->db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite().exec(store->db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
         error = store->failure();
         return nullptr;
     }
@@ -157,12 +229,12 @@ std::unique_ptr<SqliteStore> SqliteStore::open_copy(const std::string& path, std
 }
 
 SqliteStore::~SqliteStore() {
-    sqlite3_close_v2(db_);
+    sqlite().close_v2(db_);
     remove_folder(folder_);
 }
 
 std::string SqliteStore::failure() const {
-    return path_ + ": " + sqlite3_errmsg(db_);
+    return path_ + ": " + sqlite().errmsg(db_);
 }
 
 std::set<std::string> SqliteStore::columns(std::string_view table) const {
@@ -185,20 +257,34 @@ std::int64_t SqliteStore::user_version() const {
 }
 
 SqliteStatement::SqliteStatement(const SqliteStore& store, std::string_view sql) {
-    if (sqlite3_prepare_v2(store.db(), sql.data(), static_cast<int>(sql.size()), &statement_, nullptr) != SQLITE_OK) {
+    if (sqlite().prepare_v2(store.db(), sql.data(), static_cast<int>(sql.size()), &statement_, nullptr) !=
+        SQLITE_OK) {
         statement_ = nullptr;
     }
 }
 
 void SqliteStatement::bind(int index, std::string_view text) {
     // No destructor (SQLITE_STATIC): the text outlives every step.
-    sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), nullptr);
+    sqlite().bind_text(statement_, index, text.data(), static_cast<int>(text.size()), nullptr);
+}
+
+SqliteStatement::~SqliteStatement() {
+    sqlite().finalize(statement_);
+}
+
+int SqliteStatement::step() {
+    return sqlite().step(statement_);
+}
+
+std::int64_t SqliteStatement::integer(int column) const {
+    return sqlite().column_int64(statement_, column);
 }
 
 std::string SqliteStatement::text(int column) const {
-    const void* bytes = sqlite3_column_blob(statement_, column);
-    const int size = sqlite3_column_bytes(statement_, column);
-    return bytes == nullptr ? std::string() : std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    const void* bytes = sqlite().column_blob(statement_, column);
+    const int size = sqlite().column_bytes(statement_, column);
+    return bytes == nullptr ? std::string()
+                            : std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
 }
 
 }  // namespace tavrin::detail

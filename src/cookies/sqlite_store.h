@@ -4,7 +4,8 @@
 // must never change because of us: so the store file and its journal
 // ("-wal", or "-journal") are copied into a folder of our own (mode 0700),
 // SQLite opens only the copy, and the copy is removed when the store is
-// closed. Inside src/cookies.
+// closed. SQLite itself is loaded with the first store opened, not at the
+// start of every run: most runs read no browser's store. Inside src/cookies.
 
 #include <sqlite3.h>
 
@@ -48,7 +49,7 @@ private:
 class SqliteStatement {
 public:
     SqliteStatement(const SqliteStore& store, std::string_view sql);
-    ~SqliteStatement() { sqlite3_finalize(statement_); }
+    ~SqliteStatement();
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
@@ -56,10 +57,10 @@ public:
     // Binds `text`, which must outlive the statement's steps.
     void bind(int index, std::string_view text);
     // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step() { return sqlite3_step(statement_); }
+    int step();
 
     std::string text(int column) const;
-    std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
+    std::int64_t integer(int column) const;
 
 private:
     sqlite3_stmt* statement_ = nullptr;
