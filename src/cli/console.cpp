@@ -59,7 +59,7 @@ void Utf8LineWriter::write_held_characters() {
         --cut;
     }
     cut = cut > 0 ? cut - 1 : held_.size();  // no lead byte at all: none of it can become one
-    ready_ += shown_text(std::string_view(held_).substr(0, cut));
+    append_shown_text(ready_, std::string_view(held_).substr(0, cut));
     held_.erase(0, cut);
     std::fwrite(ready_.data(), 1, ready_.size(), stream_);
     ready_.clear();
@@ -87,12 +87,7 @@ void Utf8LineWriter::make_held_safe() {
     if (held_.empty()) {
         return;
     }
-    std::string utf8 = shown_text(held_);
-    if (ready_.empty()) {
-        ready_ = std::move(utf8);
-    } else {
-        ready_ += utf8;
-    }
+    append_shown_text(ready_, held_);
     held_.clear();
 }
 

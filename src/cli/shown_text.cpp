@@ -2,14 +2,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "text/safe_text.h"
 #include "text/control_characters.h"
+#include "text/safe_text.h"
 
 namespace tavrin {
 
 std::string shown_text(std::string_view text) {
     // A cell's tabs and line breaks were made spaces before.
     return safe_text_keeping_layout(text);
+}
+
+void append_shown_text(std::string& out, std::string_view text) {
+    append_safe_text_keeping_layout(out, text);
 }
 
 std::string json_line(const nlohmann::ordered_json& record) {

@@ -14,6 +14,8 @@ namespace tavrin {
 // for messages on standard error. The tabs and line feeds left in `text` are
 // the command line's own layout and stay.
 std::string shown_text(std::string_view text);
+// The same, appended to `out`.
+void append_shown_text(std::string& out, std::string_view text);
 
 // A JSON record as one line of UTF-8 (no line break at its end): JSON's
 // escapes stand for whatever a string must not hold as it is.

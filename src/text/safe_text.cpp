@@ -29,12 +29,14 @@ bool needs_change(std::string_view utf8, bool keep_layout) {
     return !check_utf8(utf8).valid(utf8);
 }
 
-std::string make_safe(std::string_view utf8, bool keep_layout) {
+void append_safe(std::string& safe, std::string_view utf8, bool keep_layout) {
     if (!needs_change(utf8, keep_layout)) {
-        return std::string(utf8);
+        safe.append(utf8);
+        return;
     }
-    std::string safe;
-    safe.reserve(utf8.size() + 16);
+    if (safe.empty()) {
+        safe.reserve(utf8.size() + 16);
+    }
     while (!utf8.empty()) {
         const std::size_t valid = check_utf8(utf8).valid_length;
         std::string_view run = utf8.substr(0, valid);
@@ -57,17 +59,24 @@ std::string make_safe(std::string_view utf8, bool keep_layout) {
             utf8.remove_prefix(1);
         }
     }
-    return safe;
 }
 
 }  // namespace
 
 std::string safe_text(std::string_view utf8) {
-    return make_safe(utf8, false);
+    std::string safe;
+    append_safe(safe, utf8, false);
+    return safe;
 }
 
 std::string safe_text_keeping_layout(std::string_view utf8) {
-    return make_safe(utf8, true);
+    std::string safe;
+    append_safe(safe, utf8, true);
+    return safe;
+}
+
+void append_safe_text_keeping_layout(std::string& out, std::string_view utf8) {
+    append_safe(out, utf8, true);
 }
 
 }  // namespace tavrin

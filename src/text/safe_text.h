@@ -21,5 +21,8 @@ std::string safe_text(std::string_view utf8);
 // The same for output that the command line lays out itself: the tabs and
 // line feeds it placed stay (those of a cell were made spaces before).
 std::string safe_text_keeping_layout(std::string_view utf8);
+// The same, appended to `out`: a long text that needs no change is copied
+// once.
+void append_safe_text_keeping_layout(std::string& out, std::string_view utf8);
 
 }  // namespace tavrin
