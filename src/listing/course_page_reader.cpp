@@ -20,6 +20,9 @@ namespace {
 // lesson that goes on for megabytes is not searched from its start again for
 // every piece.
 constexpr std::size_t kSearchStep = 64 * 1024;
+// The new bytes that first go to finish the window's unfinished lesson: a
+// lesson is a few hundred bytes.
+constexpr std::size_t kSeamBytes = 4 * 1024;
 
 PageEncoding page_encoding(PieceEncoding encoding) {
     return encoding == PieceEncoding::gb18030 ? PageEncoding::gb18030 : PageEncoding::utf8;
@@ -133,10 +136,16 @@ struct CoursePageReader::State {
         if (search_ended) {
             return;
         }
-        window.append(bytes);
-        if (window.size() >= search_at) {
-            search(false);
+        if (window.size() + bytes.size() < search_at || window.size() >= kSearchStep) {
+            // Little has arrived yet, or a lesson goes on for long: the bytes
+            // are gathered and searched together.
+            window.append(bytes);
+            if (window.size() >= search_at) {
+                search(false);
+            }
+            return;
         }
+        search_arriving(bytes);
     }
 
     void search_now() {
@@ -145,30 +154,80 @@ struct CoursePageReader::State {
         }
     }
 
-    // Hands over every lesson the window holds whole and keeps from where an
-    // unfinished one may begin; at the end (`last`) nothing is kept.
-    void search(bool last) {
+    // Where a search of a text left off: from where an unfinished lesson may
+    // begin (`rest`), or a whole chain without a match (`broken`), an error
+    // of the search, which ends the search over a whole page too.
+    struct Searched {
+        std::size_t rest = 0;
+        bool broken = false;
+    };
+
+    // Hands over every lesson `text` holds whole.
+    Searched search_in(std::string_view text) {
         std::size_t searched_to = 0;
-        lesson_pattern().for_each_match(window, [&](const MatchRecord& match) {
-            found(match);
+        lesson_pattern().for_each_match(text, [&](const MatchRecord& match) {
+            found(match, text);
             searched_to = static_cast<std::size_t>(match.groups[0].offset + match.groups[0].length);
         });
-        const PieceChain rest = lesson_pattern().earliest_chain(window, searched_to);
-        if (last || rest.complete) {
-            // A whole chain without a match is an error of the search, which
-            // ends the search over a whole page too.
-            search_ended = rest.complete;
+        const PieceChain rest = lesson_pattern().earliest_chain(text, searched_to);
+        return {rest.begin, rest.complete};
+    }
+
+    // Searches the window and keeps from where an unfinished lesson may
+    // begin; at the end (`last`) nothing is kept.
+    void search(bool last) {
+        const Searched searched = search_in(window);
+        if (last || searched.broken) {
+            search_ended = searched.broken;
             window = std::string();
             return;
         }
-        window.erase(0, rest.begin);
+        window.erase(0, searched.rest);
         search_at = window.size() + std::max(window.size(), kSearchStep);
     }
 
-    void found(const MatchRecord& match) {
+    // Searches newly arrived `bytes` mostly where they stand: the window's
+    // unfinished lesson is finished with as few of them as it takes (a
+    // seam, doubled until it is enough or holds them all), and from where
+    // the window's search leaves off among them, the rest are searched in
+    // place. Only the bytes an unfinished lesson at their end needs are
+    // copied, where gathering would have copied every byte of the page.
+    void search_arriving(std::string_view bytes) {
+        std::size_t taken = 0;  // the first bytes, appended to the window
+        for (std::size_t seam = kSeamBytes;; seam *= 2) {
+            const std::size_t upto = std::min(bytes.size(), seam);
+            window.append(bytes.substr(taken, upto - taken));
+            taken = upto;
+            const Searched searched = search_in(window);
+            if (searched.broken) {
+                search_ended = true;
+                window = std::string();
+                return;
+            }
+            const std::size_t kept = window.size() - taken;  // bytes from before `bytes`
+            if (searched.rest >= kept) {
+                const std::string_view rest = bytes.substr(searched.rest - kept);
+                const Searched in_place = search_in(rest);
+                if (in_place.broken) {
+                    search_ended = true;
+                    window = std::string();
+                    return;
+                }
+                window.assign(rest.substr(in_place.rest));
+                break;
+            }
+            window.erase(0, searched.rest);
+            if (taken == bytes.size()) {
+                break;  // the window's lesson goes on past these bytes
+            }
+        }
+        search_at = window.size() + std::max(window.size(), kSearchStep);
+    }
+
+    void found(const MatchRecord& match, std::string_view text) {
         ++lessons;
-        const LessonCells raw{match_group_view(match, window, 1), match_group_view(match, window, 3),
-                              match_group_view(match, window, 2)};
+        const LessonCells raw{match_group_view(match, text, 1), match_group_view(match, text, 3),
+                              match_group_view(match, text, 2)};
         const auto read_as = [&](PieceEncoding as, std::array<std::string, 3>& cells_scratch,
                                  bool clean_utf8) {
             return LessonCells{read_cell(raw.number, as, cells_scratch[0], clean_utf8),
