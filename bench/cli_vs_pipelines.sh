@@ -86,15 +86,17 @@ echo "outputs agree: $lessons_cli lessons both ways; 200 identical addresses thr
 # --- time -------------------------------------------------------------------
 # Median wall times in milliseconds of `runs` runs of each of the functions
 # given, run in turn (A B A B ...), output discarded; one line of medians.
+# The clock is bash's own $EPOCHREALTIME: reading it through `date` would
+# start a process inside every time taken (some 17 ms on this machine).
 paired_medians() {
   local -A times=()
   local start end way
   for _ in $(seq "$runs"); do
     for way in "$@"; do
-      start=$(date +%s%N)
+      start=${EPOCHREALTIME/[.,]/}
       "$way" >/dev/null
-      end=$(date +%s%N)
-      times[$way]+="$(((end - start) / 1000000)) "
+      end=${EPOCHREALTIME/[.,]/}
+      times[$way]+="$(((end - start) / 1000)) "
     done
   done
   for way in "$@"; do
@@ -177,15 +179,15 @@ echo
 echo "ratios, pipeline / cli (above 1: the cli is faster or smaller)"
 r_lessons=$(ratio "$t_pipeline_lessons" "$t_cli_lessons")
 r_lessons_100k=$(ratio "$t_pipeline_lessons_100k" "$t_cli_lessons_100k")
-echo "(a) lessons vs curl|iconv|grep:  wall $r_lessons (goal: at least 1.5, $(at_least "$r_lessons" 1.5))," \
+echo "(a) lessons vs curl|iconv|grep:  wall $r_lessons (goal: at least 2.5, $(at_least "$r_lessons" 2.5))," \
      "cpu $(ratio "$c_pipeline" "$c_cli_lessons"), memory $(ratio "$m_pipeline" "$m_cli_lessons")"
-echo "    lessons, 100,000 lessons:    wall $r_lessons_100k (goal: at least 1.5, $(at_least "$r_lessons_100k" 1.5))," \
+echo "    lessons, 100,000 lessons:    wall $r_lessons_100k (goal: at least 4, $(at_least "$r_lessons_100k" 4))," \
      "cpu $(ratio "$c_pipeline_100k" "$c_cli_lessons_100k"), memory $(ratio "$m_pipeline_100k" "$m_cli_lessons_100k");" \
      "peak $((m_cli_lessons_100k / 1024)) MiB (goal: at most 70 MiB, $(at_most "$m_cli_lessons_100k" $((70 * 1024))))"
 echo "    lessons, 200-lesson page:    wall $(ratio "$t_pipeline_lessons_200" "$t_cli_lessons_200")"
-echo "(b) resolve vs sequential loop:  wall $(ratio "$t_loop_resolve" "$t_cli_resolve") (goal: at least 5)," \
+echo "(b) resolve vs sequential loop:  wall $(ratio "$t_loop_resolve" "$t_cli_resolve") (goal: keeps its 9.27)," \
      "cpu $(ratio "$c_loop" "$c_cli_resolve"), memory $(ratio "$m_loop" "$m_cli_resolve")"
-echo "    resolve vs xargs -P 6:       wall $(ratio "$t_xargs_resolve" "$t_cli_resolve") (goal: at least 1)," \
+echo "    resolve vs xargs -P 6:       wall $(ratio "$t_xargs_resolve" "$t_cli_resolve") (goal: keeps its 2.17)," \
      "cpu $(ratio "$c_xargs" "$c_cli_resolve"), memory $(ratio "$m_xargs" "$m_cli_resolve")"
 echo
 echo "load after: $(uptime)"
