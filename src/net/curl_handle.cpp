@@ -1,5 +1,7 @@
 #include "net/curl_handle.h"
 
+#include <openssl/crypto.h>
+
 #include <mutex>
 #include <new>
 
@@ -8,7 +10,12 @@ namespace tavrin {
 void ensure_curl_initialised() {
     static std::once_flag once;
     static CURLcode result = CURLE_OK;
-    std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        // OpenSSL's tables go with the process: freeing them one by one at
+        // exit took most of a millisecond at the end of every run.
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+        result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
     if (result == CURLE_OUT_OF_MEMORY) {
         throw std::bad_alloc();
     }
