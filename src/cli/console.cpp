@@ -92,18 +92,25 @@ void Utf8LineWriter::make_held_safe() {
 }
 
 void Utf8LineWriter::flush() {
-    make_held_safe();
     const auto note_failure = [this] {
         if (write_errno_ == 0) {
             write_errno_ = errno;
         }
     };
-    errno = 0;
-    if (!ready_.empty()) {
-        if (std::fwrite(ready_.data(), 1, ready_.size(), stream_) != ready_.size()) {
-            note_failure();
+    const auto write = [&](std::string& text) {
+        if (!text.empty()) {
+            if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) {
+                note_failure();
+            }
+            text.clear();
         }
-        ready_.clear();
+    };
+    errno = 0;
+    if (ready_.empty() && shown_as_it_stands(held_)) {
+        write(held_);  // lines that need no change go out as they are held
+    } else {
+        make_held_safe();
+        write(ready_);
     }
     if (std::fflush(stream_) != 0) {
         note_failure();

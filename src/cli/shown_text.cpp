@@ -16,6 +16,10 @@ void append_shown_text(std::string& out, std::string_view text) {
     append_safe_text_keeping_layout(out, text);
 }
 
+bool shown_as_it_stands(std::string_view text) {
+    return safe_as_it_stands_keeping_layout(text);
+}
+
 std::string json_line(const nlohmann::ordered_json& record) {
     // Not ASCII-only: Chinese stays readable. A byte that is not UTF-8 cannot
     // come from a decoded page, but would become U+FFFD rather than stop the run.

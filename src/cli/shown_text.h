@@ -16,6 +16,8 @@ namespace tavrin {
 std::string shown_text(std::string_view text);
 // The same, appended to `out`.
 void append_shown_text(std::string& out, std::string_view text);
+// Whether shown_text would give `text` back as it is.
+bool shown_as_it_stands(std::string_view text);
 
 // A JSON record as one line of UTF-8 (no line break at its end): JSON's
 // escapes stand for whatever a string must not hold as it is.

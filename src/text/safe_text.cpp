@@ -79,4 +79,8 @@ void append_safe_text_keeping_layout(std::string& out, std::string_view utf8) {
     append_safe(out, utf8, true);
 }
 
+bool safe_as_it_stands_keeping_layout(std::string_view utf8) {
+    return !needs_change(utf8, true);
+}
+
 }  // namespace tavrin

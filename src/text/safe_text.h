@@ -24,5 +24,7 @@ std::string safe_text_keeping_layout(std::string_view utf8);
 // The same, appended to `out`: a long text that needs no change is copied
 // once.
 void append_safe_text_keeping_layout(std::string& out, std::string_view utf8);
+// Whether safe_text_keeping_layout would give `utf8` back as it is.
+bool safe_as_it_stands_keeping_layout(std::string_view utf8);
 
 }  // namespace tavrin
